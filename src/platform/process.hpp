@@ -23,11 +23,15 @@ struct SpawnOptions {
   Stdio in = Stdio::Null;
   Stdio out = Stdio::Inherit;
   Stdio err = Stdio::Inherit;
-  // Send the child's stderr into the same pipe/file as stdout (2>&1).
+  // Send the child's stderr into the same pipe/file as stdout (2>&1); overrides
+  // `err` and `err_file`.
   bool err_to_out = false;
-  // Send the child's stderr to this file instead (created or truncated).
-  std::optional<std::filesystem::path> err_file;
-  std::optional<std::filesystem::path> cwd;
+  // Send the child's stderr to this file instead (created or truncated); overrides
+  // `err`. A relative path is taken from the parent's working folder.
+  std::optional<std::filesystem::path> err_file{};
+  // The child's working folder. A relative program path (one with a "/") is still
+  // taken from the parent's working folder.
+  std::optional<std::filesystem::path> cwd{};
 };
 
 // How a child ended.
@@ -38,7 +42,8 @@ struct ExitStatus {
   std::string describe() const;  // "exit status 3", "killed by signal 9 (Killed)"
 };
 
-// A running child; waits for it (and closes its pipes) on destruction.
+// A running child; closes its pipes and waits for it on destruction, so end a child
+// that would not stop on its own (kill) before dropping it.
 class Child {
  public:
   Child() = default;
@@ -54,15 +59,18 @@ class Child {
   Fd& stdout_pipe() { return out_; }
   Fd& stderr_pipe() { return err_; }
 
+  // Waits for the end (once reaped, returns the same status again).
   Result<ExitStatus> wait();
   // Non-blocking: the status when the child has ended.
   Result<std::optional<ExitStatus>> try_wait();
-  // Signals the child's process group.
+  // Signals the child's process group; does nothing once the child was reaped.
   void kill(int sig);
 
  private:
   friend Result<Child> spawn(const std::vector<std::string>&, const SpawnOptions&);
+  void finish();  // closes the pipes and reaps the child
   pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
   Fd in_, out_, err_;
 };
 
@@ -77,6 +85,8 @@ struct Output {
 };
 
 // Runs to completion with stdout and stderr captured (read concurrently, no deadlock).
+// `out` and `err` of the options are ignored (both are captured, unless err_to_out or
+// err_file send stderr elsewhere); a piped stdin is closed at once.
 Result<Output> run_capture(const std::vector<std::string>& argv, const SpawnOptions& opts = {});
 
 // Ignores SIGPIPE for the whole process (writes to a dead child fail with EPIPE instead).
