@@ -1,0 +1,56 @@
+#include "src/platform/gl/capabilities.hpp"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "src/util/log.hpp"
+
+namespace lum::platform::gl {
+namespace {
+constexpr std::string_view log_target = "lumatrope::platform::gl::capabilities";
+}
+
+int context_version() { return epoxy_gl_version(); }
+
+bool has_extension(std::string_view name) {
+  return epoxy_has_gl_extension(std::string(name).c_str());
+}
+
+Status check_capabilities() {
+  const int version = context_version();
+  std::vector<std::string> missing;
+  if (version < 15 && !has_extension("GL_ARB_vertex_buffer_object"))
+    missing.push_back("OpenGL implementation doesn't support buffer objects");
+  if (version < 20 && !(has_extension("GL_ARB_vertex_shader") && has_extension("GL_ARB_fragment_shader")))
+    missing.push_back("OpenGL implementation doesn't support vertex/fragment shaders");
+  if (version < 30 && !has_extension("GL_ARB_framebuffer_object") &&
+      !has_extension("GL_EXT_framebuffer_object"))
+    missing.push_back("OpenGL implementation doesn't support framebuffers");
+  if (version < 30 && !has_extension("GL_ARB_framebuffer_object") &&
+      !has_extension("GL_EXT_framebuffer_blit"))
+    missing.push_back("OpenGL implementation doesn't support blitting framebuffers");
+  // The object layer calls 4.5 entry points (direct state access, immutable storage);
+  // an older context would fail on the first such call instead of here.
+  if (version < 45)
+    missing.push_back(fmt::format("OpenGL implementation doesn't support OpenGL 4.5 (version {}.{})",
+                                  version / 10, version % 10));
+  if (!missing.empty()) {
+    std::string text;
+    for (const auto& line : missing) {
+      if (!text.empty()) text += '\n';
+      text += line;
+    }
+    return fail(std::move(text));
+  }
+  LUM_DEBUG("OpenGL {}.{}: {}", version / 10, version % 10,
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  return {};
+}
+
+void enable_seamless_cube_maps() {
+  if (context_version() >= 32 && has_extension("GL_ARB_seamless_cube_map")) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+}
+
+}  // namespace lum::platform::gl

@@ -1,0 +1,18 @@
+#pragma once
+// What the object layer needs of the current context, checked once when a display
+// (or a test context) is made.
+#include "src/util/error.hpp"
+
+namespace lum::platform::gl {
+
+// One line per missing capability, joined by line breaks. Needs a current context.
+Status check_capabilities();
+
+// Version of the current context as major * 10 + minor (45 for 4.5).
+int context_version();
+bool has_extension(std::string_view name);
+
+// Seamless filtering across cube faces, where the context offers it.
+void enable_seamless_cube_maps();
+
+}  // namespace lum::platform::gl
