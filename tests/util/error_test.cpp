@@ -1,3 +1,5 @@
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include "src/util/error.hpp"
@@ -38,6 +40,13 @@ TEST(ErrorReport, TryPropagatesWithContext) {
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error().joined(), "half(3): odd value 3");
   EXPECT_EQ(quarter(6).error().joined(), "odd value 3");
+}
+
+TEST(PanicWithError, WritesTheChainOnOneLineAndFails) {
+  const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+  EXPECT_EXIT(panic_with_error(Error("no such file").context("scene rebuild").context("reload")), failed,
+              "reload: scene rebuild: no such file\n");
+  EXPECT_EXIT(panic("channel closed"), failed, "channel closed");
 }
 
 }  // namespace
