@@ -1,0 +1,37 @@
+#include "src/util/text_decode.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.hpp"
+
+namespace lum {
+namespace {
+
+TEST(TextDecode, ByteOrderMarks) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain", "plain"},
+      {"\xEF\xBB\xBF(a)", "(a)"},
+      {"\xFF\xFE(\0\xE9\0)\0"sv, "(\xC3\xA9)"},                  // UTF-16 LE
+      {"\xFE\xFF\0(\0\xE9\0)"sv, "(\xC3\xA9)"},                  // UTF-16 BE
+      {"\xFF\xFE\x3D\xD8\x00\xDE"sv, "\xF0\x9F\x98\x80"},        // surrogate pair
+      {"\xFF\xFE\x3D\xD8(\0"sv, "\xEF\xBF\xBD("},                // lone high surrogate
+      {"\xFF\xFE(\0)"sv, "(\xEF\xBF\xBD"},                        // odd trailing byte
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                          // malformed UTF-8
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                    // overlong
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},    // encoded surrogate
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(decode_text(in), want);
+}
+
+TEST(TextDecode, ReadTextFile) {
+  test::TempDir dir;
+  test::write_file(dir / "u16.ron", std::string_view("\xFF\xFE(\0)\0", 6));
+  EXPECT_EQ(*read_text_file(dir / "u16.ron"), "()");
+  EXPECT_EQ(read_text_file(dir / "missing.ron").error().text(), "No such file or directory");
+  EXPECT_EQ(read_text_file(dir.path()).error().text(), "Is a directory");
+}
+
+}  // namespace
+}  // namespace lum
