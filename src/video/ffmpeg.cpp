@@ -1,0 +1,143 @@
+#include "src/video/ffmpeg.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "src/platform/process.hpp"
+#include "src/util/log.hpp"
+
+namespace lum::video {
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::video::ffmpeg";
+
+std::string_view trim_line_breaks(std::string_view s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Rust-like debug quoting: backslash and double quote escaped, control characters as \n etc.
+std::string debug_quoted(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// An unsigned 32-bit decimal with an optional leading "+", digits only.
+Result<std::uint32_t> parse_u32(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return fail("cannot parse integer from empty string");
+  std::uint32_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec == std::errc::result_out_of_range) return fail("number too large to fit in target type");
+  if (ec != std::errc() || end != s.data() + s.size()) return fail("invalid digit found in string");
+  return v;
+}
+
+}  // namespace
+
+std::string path_arg(const std::filesystem::path& p) {
+  std::string s = p.string();
+  if (p.is_relative() && s.starts_with('-')) return "./" + s;
+  return s;
+}
+
+std::string seconds_arg(float seconds) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed);
+  if (ec != std::errc()) return fmt::format("{}", seconds);
+  return std::string(buf, end);
+}
+
+std::string debug_list(const std::vector<std::string>& args) {
+  std::string out = "[";
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ", ";
+    out += debug_quoted(args[i]);
+  }
+  return out + "]";
+}
+
+std::string debug_command(const std::vector<std::string>& argv) {
+  std::string out;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    if (i) out += ' ';
+    out += debug_quoted(argv[i]);
+  }
+  return out;
+}
+
+std::vector<std::string> duration_probe_argv(const std::filesystem::path& file) {
+  return {"ffprobe", "-v", "quiet", "-show_entries", "format=duration",
+          "-of", "default=noprint_wrappers=1:nokey=1", path_arg(file)};
+}
+
+std::vector<std::string> video_size_probe_argv(const std::filesystem::path& file) {
+  return {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+          "stream=width,height", "-of", "csv=s=x:p=0", path_arg(file)};
+}
+
+Result<float> audio_file_len_sec(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return failf("audio file doesn't exist: {}", file.string());
+  auto out = platform::run_capture(duration_probe_argv(file));
+  if (!out) return std::unexpected(std::move(out).error().context("ffprobe not found"));
+  if (!out->status.success())
+    return std::unexpected(Error(out->status.describe()).context("ffprobe not found"));
+  const std::string_view text = trim_line_breaks(out->out);
+  float len = 0;
+  auto [end, pec] = std::from_chars(text.data(), text.data() + text.size(), len);
+  if (text.empty() || pec != std::errc() || end != text.data() + text.size())
+    return std::unexpected(Error("invalid float literal: " + debug_quoted(text))
+                               .context("audio_file_len_sec"));
+  return len;
+}
+
+Result<std::pair<std::uint32_t, std::uint32_t>> parse_video_size(std::string_view text) {
+  text = trim_line_breaks(text);
+  const auto x = text.find('x');
+  if (x == std::string_view::npos || text.find('x', x + 1) != std::string_view::npos)
+    return fail("size must have format WxH");
+  auto w = parse_u32(text.substr(0, x));
+  if (!w) return std::unexpected(std::move(w).error().context("width"));
+  auto h = parse_u32(text.substr(x + 1));
+  if (!h) return std::unexpected(std::move(h).error().context("height"));
+  return std::pair{*w, *h};
+}
+
+Result<std::pair<std::uint32_t, std::uint32_t>> probe_video_size(const std::filesystem::path& file) {
+  auto out = platform::run_capture(video_size_probe_argv(file));
+  if (!out) return std::unexpected(std::move(out).error().context("ffprobe"));
+  if (!out->status.success()) {
+    Error e(out->status.describe());
+    if (auto msg = trim_line_breaks(out->err); !msg.empty()) e = Error(std::string(msg));
+    return std::unexpected(std::move(e).context("ffprobe"));
+  }
+  return parse_video_size(out->out);
+}
+
+bool has_playable_duration(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  auto out = platform::run_capture(duration_probe_argv(file));
+  if (!out || !out->status.success()) return false;
+  const std::string_view text = trim_line_breaks(out->out);
+  double secs = 0;
+  auto [end, pec] = std::from_chars(text.data(), text.data() + text.size(), secs);
+  const bool ok = pec == std::errc() && end == text.data() + text.size() && std::isfinite(secs) && secs > 0;
+  LUM_DEBUG("duration of {}: {}", file.string(), debug_quoted(text));
+  return ok;
+}
+
+}  // namespace lum::video

@@ -1,0 +1,71 @@
+#pragma once
+// A bounded single-consumer channel of frame buffers. Either side can close it: the
+// sender when it has no more frames, the receiver when it can take no more (its ffmpeg
+// died), which wakes a sender waiting for room so nothing hangs.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace lum::video {
+
+using FrameBuffer = std::vector<std::uint8_t>;
+
+class FrameChannel {
+ public:
+  explicit FrameChannel(std::size_t capacity) : capacity_(capacity) {}
+
+  // Waits while the channel is full. False when the receiver has closed it (the frame
+  // is dropped).
+  bool send(FrameBuffer frame) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return receiver_closed_ || queue_.size() < capacity_; });
+    if (receiver_closed_) return false;
+    queue_.push_back(std::move(frame));
+    ready_.notify_one();
+    return true;
+  }
+
+  // The next frame; nothing once the sender has closed and the queue is empty.
+  std::optional<FrameBuffer> receive() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return sender_closed_ || !queue_.empty(); });
+    if (queue_.empty()) return std::nullopt;
+    FrameBuffer f = std::move(queue_.front());
+    queue_.pop_front();
+    room_.notify_one();
+    return f;
+  }
+
+  void close_sender() {
+    std::lock_guard lock(mutex_);
+    sender_closed_ = true;
+    ready_.notify_all();
+  }
+
+  // Drops whatever is queued and refuses further frames.
+  void close_receiver() {
+    std::lock_guard lock(mutex_);
+    receiver_closed_ = true;
+    queue_.clear();
+    room_.notify_all();
+  }
+
+  bool receiver_closed() const {
+    std::lock_guard lock(mutex_);
+    return receiver_closed_;
+  }
+
+ private:
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<FrameBuffer> queue_;
+  bool sender_closed_ = false;
+  bool receiver_closed_ = false;
+};
+
+}  // namespace lum::video
