@@ -1,0 +1,36 @@
+#pragma once
+// Option value kinds of the command line and their parsers. A parser's error text is
+// the reason shown after "Error parsing option '<name>' with value '<value>': ".
+#include <cstdint>
+#include <string_view>
+
+#include "src/util/error.hpp"
+
+namespace lum::cli {
+
+// Stereo rendering mode; the number is also the value of the uStereoMode uniform.
+enum class StereoMode : std::uint8_t { Mono = 0, TopBottom = 1, LeftRight = 2, RightLeft = 3, Anaglyph = 4 };
+
+// Audio codec of a finalized video; the text form is the codec name handed to ffmpeg.
+enum class AudioCodec : std::uint8_t { Aac = 0, LibfdkAac = 1, PcmS16le = 2, PcmS24le = 3 };
+
+// "mono", "top-bottom", "left-right", "right-left", "anaglyph".
+std::string_view to_text(StereoMode mode);
+// "aac", "libfdk_aac", "pcm_s16le", "pcm_s24le".
+std::string_view to_text(AudioCodec codec);
+
+// Exact lower-case texts only; otherwise "Matching variant not found".
+Result<StereoMode> parse_stereo_mode(std::string_view text);
+// "aac", "fdk-aac"/"libfdk_aac", "s16"/"pcm_s16le", "s24"/"pcm_s24le".
+Result<AudioCodec> parse_audio_codec(std::string_view text);
+
+// Decimal digits with an optional leading "+", within the type's range.
+Result<std::uint8_t> parse_u8(std::string_view text);
+Result<std::uint16_t> parse_u16(std::string_view text);
+Result<std::uint32_t> parse_u32(std::string_view text);
+
+// Decimal notation: optional sign, digits, optional fraction, optional exponent. Texts
+// that name or overflow to a non-finite value are refused.
+Result<float> parse_f32(std::string_view text);
+
+}  // namespace lum::cli
