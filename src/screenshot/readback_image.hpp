@@ -1,0 +1,18 @@
+#pragma once
+// One frame read back from the GL side: width × height pixels of R, G, B bytes, rows
+// from the bottom of the picture upwards, no padding between rows.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lum::screenshot {
+
+struct ReadbackImage {
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  std::size_t expected_size() const { return std::size_t{width} * height * 3; }
+};
+
+}  // namespace lum::screenshot
