@@ -1,0 +1,63 @@
+#pragma once
+// Binding the layers' `cfg` expressions to the PARAMs of their effects.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ruvo/midi_channel_state.hpp"
+#include "src/rendering/params/param_fn.hpp"
+#include "src/rendering/params/param_var.hpp"
+#include "src/util/error.hpp"
+
+namespace lum::rendering {
+
+// Address of one PARAM value: chain, layer, pass of the layer's effect, and
+// index in the pass's PARAM list.
+struct ParamSlot {
+  std::uint8_t chain = 0;
+  std::uint8_t layer = 0;
+  std::uint8_t pass = 0;
+  std::uint8_t param = 0;
+  bool operator==(const ParamSlot&) const = default;
+};
+
+struct ParamBinding {
+  ParamFn function;
+  ParamSlot slot;
+};
+
+// Variable -> the functions to evaluate when it changes, in registration order.
+using ParamDeps = std::unordered_map<ParamVar, std::vector<ParamBinding>, ParamVarHash>;
+
+struct ConstantParam {
+  ParamSlot slot;
+  float value = 0.0f;
+};
+
+// What binding needs of one layer of a built chain.
+struct LayerParamSource {
+  // The PARAM names of every pass of the layer's effect, in pass order, each
+  // pass's names in declaration order.
+  std::vector<std::vector<std::string>> pass_params;
+  // The layer's cfg entries (PARAM name, expression text) in the map's order.
+  std::vector<std::pair<std::string, std::string>> cfg;
+};
+
+struct BoundParams {
+  ParamDeps deps;
+  // To be written into the PARAMs once the scene is otherwise complete.
+  std::vector<ConstantParam> constants;
+};
+
+// Binds every cfg entry of every layer (chains in scene order, each a list of
+// layers). An expression without variables is evaluated once with the given
+// MIDI states and zero scalars; the others are compiled once per variable read
+// and per PARAM slot of that name and registered in `deps`. Every expression is
+// tried once with zero inputs, so one that cannot yield a number fails here.
+Result<BoundParams> bind_layer_params(std::span<const std::vector<LayerParamSource>> chains,
+                                      std::span<const ruvo::MidiChannelState, ruvo::midi_channel_count> midi_states);
+
+}  // namespace lum::rendering
