@@ -1,7 +1,6 @@
 #include "src/rendering/expr/lexer.hpp"
 
 #include <charconv>
-#include <cmath>
 
 #include <fmt/format.h>
 
