@@ -34,8 +34,10 @@ Status run_command(bool print, const std::vector<std::string>& argv) {
   if (!status) return std::unexpected(std::move(status).error().context(shown));
 
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  std::fputs((out + "\n").c_str(), stdout);
-  std::fflush(stdout);
+  if (!out.empty()) {
+    std::fputs((out + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
 
   if (!status->success()) return std::unexpected(Error(status->describe()).context(shown));
   return {};

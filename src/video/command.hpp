@@ -11,7 +11,7 @@ namespace lum::video {
 // Runs argv (program first, found on PATH unless it holds a "/") and waits for it. With
 // `print` the command is first written as a line of standard output. Standard input and
 // error are inherited; standard output is captured and written afterwards (trailing line
-// breaks removed). A start failure or an unsuccessful exit is an error whose context is
+// breaks removed, nothing when empty). A start failure or an unsuccessful exit is an error whose context is
 // the command in debug form.
 Status run_command(bool print, const std::vector<std::string>& argv);
 

@@ -1,0 +1,81 @@
+#include "src/video/finalize.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "src/util/log.hpp"
+#include "src/util/paths.hpp"
+#include "src/video/command.hpp"
+#include "src/video/ffmpeg.hpp"
+#include "src/video/inject.hpp"
+
+namespace lum::video {
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::video::finalize";
+
+std::string lower(std::string s) {
+  std::ranges::transform(s, s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool is_pcm(cli::AudioCodec c) { return c == cli::AudioCodec::PcmS16le || c == cli::AudioCodec::PcmS24le; }
+
+}  // namespace
+
+Result<FinalizePlan> plan_finalize(const cli::FinalizeArgs& args, const std::optional<std::filesystem::path>& audio,
+                                   std::optional<float> time) {
+  if (!audio) return fail("missing audio file: -a <path>");
+  const cli::AudioCodec codec = args.ac.value_or(args.ambix ? cli::AudioCodec::PcmS24le : cli::AudioCodec::Aac);
+  if (args.ambix && !is_pcm(codec)) return fail("use a pcm codec for ambisonic audio. other codecs interpret it wrongly.");
+
+  const auto& in = args.in_path_video;
+  if (!has_file_name(in)) return failf("no file name in the video path `{}`", in.string());
+  std::filesystem::path out = args.out ? *args.out : append_to_file_stem(in, "_final");
+  // MP4 cannot hold PCM audio here, so PCM goes into MOV (ambisonic audio is PCM).
+  out.replace_extension(is_pcm(codec) ? "mov" : "mp4");
+  if (!args.overwrite) out = free_file_path(out);
+  // ffmpeg would read and write one file at once.
+  if (same_file(out, in)) return failf("the output file is the input file: {}", in.string());
+
+  const bool transcode = lower(in.extension().string()) != ".mp4";
+  FinalizePlan plan{out, {"ffmpeg", "-loglevel", "warning", "-y", "-an", "-i", path_arg(in), "-ss",
+                          seconds_arg(time.value_or(0.0f)), "-i", path_arg(*audio), "-c:v"},
+                    args.inject || args.ambix};
+  auto& a = plan.argv;
+  if (transcode) {
+    a.insert(a.end(), {args.h265 ? "libx265" : "libx264", "-crf", fmt::format("{}", args.crf), "-force_key_frames",
+                       "expr:gte(t,n_forced/2)", "-bf", "2"});
+  } else {
+    a.push_back("copy");
+  }
+  a.insert(a.end(), {"-c:a", std::string(cli::to_text(codec))});
+  if (!is_pcm(codec)) a.insert(a.end(), {"-b:a", fmt::format("{}k", args.bitrate)});
+  a.insert(a.end(), {"-ar", "48000", "-use_editlist", "0", "-movflags", "+faststart", "-shortest", path_arg(out)});
+  return plan;
+}
+
+Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
+                                             const std::optional<std::filesystem::path>& audio,
+                                             std::optional<float> time) {
+  return finalize_video(args, audio, time, injector_path());
+}
+
+Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
+                                             const std::optional<std::filesystem::path>& audio,
+                                             std::optional<float> time, const std::filesystem::path& injector) {
+  const auto plan = LUM_TRY(plan_finalize(args, audio, time));
+  LUM_TRY(run_command(true, plan.argv));
+  if (!plan.inject) return plan.output;
+
+  cli::InjectArgs inj{plan.output, std::nullopt, args.overwrite, args.stereo, args.ambix};
+  auto injected = inject_spatial_metadata(inj, injector);
+  if (!injected) {
+    LUM_ERROR("{}", injected.error().joined());
+    return plan.output;
+  }
+  if (!LUM_TRY(remove_superseded(plan.output, *injected))) return plan.output;
+  return *injected;
+}
+
+}  // namespace lum::video

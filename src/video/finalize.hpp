@@ -1,0 +1,39 @@
+#pragma once
+// Finalizing a recording: ffmpeg muxes the video with the audio file (48 kHz) into an
+// MP4, or a MOV for PCM audio, then the 360° metadata is injected when asked.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/cli/args/args.hpp"
+#include "src/util/error.hpp"
+
+namespace lum::video {
+
+struct FinalizePlan {
+  std::filesystem::path output;
+  std::vector<std::string> argv;  // "ffmpeg" first
+  bool inject = false;            // -j or -x
+};
+
+// Checks the arguments, names the output and builds the ffmpeg command line. Errors:
+// "missing audio file: -a <path>", the PCM requirement of ambisonic audio, an input
+// without a file name, an output that is the input itself.
+Result<FinalizePlan> plan_finalize(const cli::FinalizeArgs& args, const std::optional<std::filesystem::path>& audio,
+                                   std::optional<float> time);
+
+// Runs the plan (ffmpeg's command is printed, its messages go to the console), then
+// injects metadata when asked. Returns the file that holds the result: the "_360" file
+// after a successful injection (the "_final" file is then deleted, but only when the
+// "_360" file is playable), else the "_final" file. A failed injection is logged, not
+// returned.
+Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
+                                             const std::optional<std::filesystem::path>& audio,
+                                             std::optional<float> time);
+// The same with the injector at a given path.
+Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
+                                             const std::optional<std::filesystem::path>& audio,
+                                             std::optional<float> time, const std::filesystem::path& injector);
+
+}  // namespace lum::video

@@ -1,0 +1,86 @@
+#include "src/video/inject.hpp"
+
+#include <system_error>
+
+#include "corrow/folders.hpp"
+#include "src/util/log.hpp"
+#include "src/util/paths.hpp"
+#include "src/video/command.hpp"
+#include "src/video/ffmpeg.hpp"
+
+namespace lum::video {
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::video";
+
+}  // namespace
+
+std::filesystem::path injector_path() {
+  return corrow::exe_dir() / "spatialmedia" / "sm";
+}
+
+bool has_file_name(const std::filesystem::path& p) {
+  const auto name = p.filename();
+  return !name.empty() && name != "." && name != "..";
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ea);
+  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), eb);
+  if (ea || eb) return std::filesystem::absolute(a).lexically_normal() == std::filesystem::absolute(b).lexically_normal();
+  return ca == cb;
+}
+
+Result<InjectionPlan> plan_injection(const cli::InjectArgs& args, const std::filesystem::path& injector) {
+  const auto& in = args.in_path_video;
+  if (!has_file_name(in)) return failf("no file name in the video path `{}`", in.string());
+  std::filesystem::path out = args.m_out_path_video ? *args.m_out_path_video : append_to_file_stem(in, "_360");
+  if (!args.overwrite) out = free_file_path(out);
+  // The injector would read and write one file at once.
+  if (same_file(out, in)) return failf("the output file is the input file: {}", in.string());
+
+  LUM_INFO("injecting spatial metadata");
+  std::error_code ec;
+  if (!std::filesystem::exists(injector, ec)) return failf("metadata cannot be injected because file is missing: {}", injector.string());
+
+  InjectionPlan plan{out, {injector.string(), "-i"}};
+  switch (args.stereo) {
+    case cli::StereoMode::Mono: break;
+    case cli::StereoMode::TopBottom: plan.argv.push_back("--stereo=top-bottom"); break;
+    case cli::StereoMode::LeftRight: plan.argv.push_back("--stereo=left-right"); break;
+    case cli::StereoMode::RightLeft:
+    case cli::StereoMode::Anaglyph:
+      LUM_ERROR("metadata injector doesn't support stereo mode: {}", cli::to_text(args.stereo));
+      break;
+  }
+  if (args.ambix) plan.argv.push_back("--spatial-audio");
+  plan.argv.push_back(path_arg(in));
+  plan.argv.push_back(path_arg(out));
+  return plan;
+}
+
+Result<std::filesystem::path> inject_spatial_metadata(const cli::InjectArgs& args) {
+  return inject_spatial_metadata(args, injector_path());
+}
+
+Result<std::filesystem::path> inject_spatial_metadata(const cli::InjectArgs& args,
+                                                      const std::filesystem::path& injector) {
+  auto plan = LUM_TRY(plan_injection(args, injector));
+  LUM_TRY(run_command(false, plan.argv));
+  return plan.output;
+}
+
+Result<bool> remove_superseded(const std::filesystem::path& old_file, const std::filesystem::path& replacement) {
+  if (!has_playable_duration(replacement)) {
+    LUM_ERROR("keeping {}: {} is missing or ffprobe reads no duration from it", old_file.string(),
+              replacement.string());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::remove(old_file, ec);
+  if (ec) return std::unexpected(Error(ec.message()).context(fmt::format("deleting {} failed", old_file.string())));
+  return true;
+}
+
+}  // namespace lum::video

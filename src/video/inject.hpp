@@ -1,0 +1,45 @@
+#pragma once
+// 360°, stereo and spatial-audio metadata, written by the outside injector program
+// kept at <exe_dir>/spatialmedia/sm.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "src/cli/args/args.hpp"
+#include "src/util/error.hpp"
+
+namespace lum::video {
+
+// <folder of the executable>/spatialmedia/sm
+std::filesystem::path injector_path();
+
+struct InjectionPlan {
+  std::filesystem::path output;
+  std::vector<std::string> argv;  // the injector first
+};
+
+// Chooses the output name ("_360" beside the input unless given; a free numbered name
+// when it exists and overwriting is off), logs the start, checks that the injector is
+// there and builds its command line. Refuses an input without a file name and an output
+// that is the input itself.
+Result<InjectionPlan> plan_injection(const cli::InjectArgs& args, const std::filesystem::path& injector);
+
+// Runs the injector found at injector_path(); returns the file it wrote.
+Result<std::filesystem::path> inject_spatial_metadata(const cli::InjectArgs& args);
+// The same with the injector at a given path.
+Result<std::filesystem::path> inject_spatial_metadata(const cli::InjectArgs& args,
+                                                      const std::filesystem::path& injector);
+
+// Deletes `old_file` once `replacement` has taken its place: only when the replacement
+// exists and ffprobe reads a duration above zero from it. Otherwise keeps it, logs why
+// and returns false. An error only when the deletion itself fails.
+Result<bool> remove_superseded(const std::filesystem::path& old_file, const std::filesystem::path& replacement);
+
+// True when the path ends in a file name from which a derived name can be made.
+bool has_file_name(const std::filesystem::path& p);
+
+// True when both name the same file (compared as canonical paths; the output may not
+// exist yet).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace lum::video
