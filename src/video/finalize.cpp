@@ -31,6 +31,7 @@ Result<FinalizePlan> plan_finalize(const cli::FinalizeArgs& args, const std::opt
 
   const auto& in = args.in_path_video;
   if (!has_file_name(in)) return failf("no file name in the video path `{}`", in.string());
+  if (args.out && !has_file_name(*args.out)) return failf("no file name in the output path `{}`", args.out->string());
   std::filesystem::path out = args.out ? *args.out : append_to_file_stem(in, "_final");
   // MP4 cannot hold PCM audio here, so PCM goes into MOV (ambisonic audio is PCM).
   out.replace_extension(is_pcm(codec) ? "mov" : "mp4");

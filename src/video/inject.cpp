@@ -35,6 +35,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 Result<InjectionPlan> plan_injection(const cli::InjectArgs& args, const std::filesystem::path& injector) {
   const auto& in = args.in_path_video;
   if (!has_file_name(in)) return failf("no file name in the video path `{}`", in.string());
+  if (args.m_out_path_video && !has_file_name(*args.m_out_path_video))
+    return failf("no file name in the output path `{}`", args.m_out_path_video->string());
   std::filesystem::path out = args.m_out_path_video ? *args.m_out_path_video : append_to_file_stem(in, "_360");
   if (!args.overwrite) out = free_file_path(out);
   // The injector would read and write one file at once.

@@ -254,6 +254,13 @@ Status FfmpegOutput::write_frame(FrameBuffer&& frame) {
   return {};
 }
 
+Status FfmpegOutput::write_frame(FrameBuffer&& frame, std::uint32_t width, std::uint32_t height) {
+  const auto& s = impl_->settings;
+  if (width != s.width || height != s.height)
+    return failf("frame of {}x{} does not fit the recording size {}x{}", width, height, s.width, s.height);
+  return write_frame(std::move(frame));
+}
+
 Status FfmpegOutput::write_frame(std::span<const std::uint8_t> frame) {
   return write_frame(FrameBuffer(frame.begin(), frame.end()));
 }

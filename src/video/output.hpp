@@ -72,6 +72,9 @@ class FfmpegOutput {
   // once ffmpeg has stopped taking frames.
   Status write_frame(FrameBuffer&& frame);
   Status write_frame(std::span<const std::uint8_t> frame);
+  // As above for a frame read back at width × height: a frame of other dimensions is
+  // refused even when its byte count happens to match (a window turned on its side).
+  Status write_frame(FrameBuffer&& frame, std::uint32_t width, std::uint32_t height);
 
   // Closes the queue, waits until the writer has written every frame and ffmpeg has
   // completed the file. An ffmpeg that failed gives an error naming the log.

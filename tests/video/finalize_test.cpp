@@ -116,6 +116,7 @@ TEST_F(Finalize, RefusedArguments) {
       {fin("rec.mp4", [](auto& a) { a.out = "./rec.mov"; a.overwrite = true; }), true,
        "the output file is the input file: rec.mp4"},
       {fin("somewhere/.."), true, "no file name in the video path `somewhere/..`"},
+      {fin("rec.mp4", [](auto& a) { a.out = "clips/"; }), true, "no file name in the output path `clips/`"},
   };
   for (const auto& c : cases) {
     auto r = finalize_video(c.args, c.audio ? std::optional<std::filesystem::path>("song.wav") : std::nullopt,

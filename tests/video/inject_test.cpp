@@ -95,6 +95,7 @@ TEST_F(Inject, RefusedInputs) {
       {{"a.mp4", "./sub/../a.mp4", true, StereoMode::Mono, false}, "the output file is the input file: a.mp4"},
       {{"", {}, false, StereoMode::Mono, false}, "no file name in the video path ``"},
       {{"clips/..", {}, false, StereoMode::Mono, false}, "no file name in the video path `clips/..`"},
+      {{"a.mp4", "clips/", false, StereoMode::Mono, false}, "no file name in the output path `clips/`"},
   };
   std::filesystem::create_directory("sub");
   for (const auto& c : cases) {

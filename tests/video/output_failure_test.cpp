@@ -87,7 +87,11 @@ TEST_F(RecorderFailure, AFrameOfTheWrongSizeIsRefusedAndNotWritten) {
     ASSERT_FALSE(w) << size;
     EXPECT_NE(w.error().text().find("64x48"), std::string::npos) << w.error().text();
   }
-  ASSERT_TRUE(rec->write_frame(test::make_frame(W, H, 1)));
+  // Same byte count, other dimensions.
+  auto turned = rec->write_frame(test::make_frame(H, W, 1), H, W);
+  ASSERT_FALSE(turned);
+  EXPECT_EQ(turned.error().joined(), "frame of 48x64 does not fit the recording size 64x48");
+  ASSERT_TRUE(rec->write_frame(test::make_frame(W, H, 1), W, H));
   EXPECT_EQ(rec->frames_sent(), 2u);
   auto done = std::move(*rec).finish();
   ASSERT_TRUE(done) << done.error().joined();
