@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/util/log.hpp"
 #include "src/video/ffmpeg.hpp"
 #include "tests/video/media.hpp"
 
@@ -137,11 +138,16 @@ TEST_F(Recorder, LosslessKeepsOrderOrientationAndEveryFrame) {
 }
 
 TEST_F(Recorder, H264IsYuv420WithAKeyFrameEveryHalfSecond) {
+  std::string log;
+  log::set_capture(&log);
   auto rec = start_small("rec.mp4", false, 10);
   ASSERT_TRUE(rec) << rec.error().joined();
   for (unsigned i = 0; i < 20; ++i) ASSERT_TRUE(rec->write_frame(test::make_frame(W, H, i)));
   auto done = std::move(*rec).finish();
+  log::set_capture(nullptr);
   ASSERT_TRUE(done) << done.error().joined();
+  EXPECT_EQ(log, "[INFO ] ffmpeg: " + debug_list(recorder_args({W, H, 10, 18, false, false, std::nullopt, std::nullopt}, "rec.mp4")) +
+                     "\n[INFO ] terminating output: rec.mp4\n");
   EXPECT_EQ(done->frames, 20u);
   EXPECT_EQ(test::probe_stream("rec.mp4", "v:0", "codec_name,pix_fmt,nb_read_frames", true),
             "codec_name=h264\npix_fmt=yuv420p\nnb_read_frames=20\n");
