@@ -1,0 +1,71 @@
+#version 430
+
+#line 1 0
+uniform vec3  iResolution;
+uniform float iTime;
+uniform vec4  iMouse;
+uniform vec4  iDate;
+uniform float iSampleRate;
+uniform int   iFrame;
+uniform float iTimeDelta;
+uniform float iFrameRate;
+uniform float iChannelTime[4];
+uniform vec3  iChannelResolution0;
+uniform vec3  iChannelResolution1;
+uniform vec3  iChannelResolution2;
+uniform vec3  iChannelResolution3;
+vec3 iChannelResolution[4];
+uniform samplerCube iChannel2;
+uniform struct {
+  samplerCube sampler;
+  vec3 size;
+  float time;
+  int loaded;
+}iCh2;
+uniform sampler2D iChannel0;
+uniform struct {
+  sampler2D sampler;
+  vec3 size;
+  float time;
+  int loaded;
+}iCh0;
+uniform sampler2D iChannel1;
+uniform struct {
+  sampler2D sampler;
+  vec3 size;
+  float time;
+  int loaded;
+}iCh1;
+uniform sampler2D iChannel3;
+uniform struct {
+  sampler2D sampler;
+  vec3 size;
+  float time;
+  int loaded;
+}iCh3;
+void mainImage(out vec4 c, in vec2 f);
+
+
+
+#line 1 1
+float sat(float x) { return clamp(x, 0., 1.); }
+#line 1 2
+uniform float gain; // PARAM
+void mainImage(out vec4 c, in vec2 f) {
+  c = texture(iChannel2, vec3(f, 1.)) * gain;
+}
+#line 1 3
+
+
+
+
+out vec4 outColor;
+
+void main() {
+    iChannelResolution = vec3[](iChannelResolution0, iChannelResolution1, iChannelResolution2, iChannelResolution3);
+    vec4 color = vec4(0., 0., 0., 1.);
+    mainImage(color, gl_FragCoord.xy);
+    color.w = 1.0;
+    outColor = color;
+}
+					
