@@ -1,12 +1,10 @@
 #include "src/cli/args/origins.hpp"
 
-#include <cstdlib>
+#include "vitrine/origins.hpp"
 
 namespace lum::cli {
 
-std::string page_origin() {
-  const char* value = std::getenv("LUM_PAGE_ORIGIN");
-  return value ? std::string(value) : std::string("https://www.shadertoy.com");
-}
+// The validated setting of the service client (LUM_PAGE_ORIGIN, read once).
+std::string page_origin() { return vitrine::page_origin(); }
 
 }  // namespace lum::cli
