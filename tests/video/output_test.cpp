@@ -164,6 +164,16 @@ TEST_F(Recorder, H264IsYuv420WithAKeyFrameEveryHalfSecond) {
   for (unsigned i : {0u, 5u, 10u, 15u}) EXPECT_EQ(flags[i], "1") << "frame " << i << " at 10 fps";
 }
 
+TEST_F(Recorder, H265WritesHevc) {
+  auto rec = FfmpegOutput::create(W, H, 10, 28, true, "rec.mp4", false, false, std::nullopt, std::nullopt);
+  ASSERT_TRUE(rec) << rec.error().joined();
+  for (unsigned i = 0; i < 6; ++i) ASSERT_TRUE(rec->write_frame(test::make_frame(W, H, i)));
+  auto done = std::move(*rec).finish();
+  ASSERT_TRUE(done) << done.error().joined();
+  EXPECT_EQ(test::probe_stream("rec.mp4", "v:0", "codec_name,pix_fmt,nb_read_frames", true),
+            "codec_name=hevc\npix_fmt=yuv420p\nnb_read_frames=6\n");
+}
+
 TEST_F(Recorder, LosslessTakesTheAudioFileIn) {
   test::make_wav("song.wav", 3.0);
   auto rec = FfmpegOutput::create(W, H, 10, 18, false, "take", false, true, std::filesystem::path("song.wav"), 1.0f);
