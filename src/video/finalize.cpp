@@ -8,6 +8,7 @@
 #include "src/video/command.hpp"
 #include "src/video/ffmpeg.hpp"
 #include "src/video/inject.hpp"
+#include "src/video/reserve.hpp"
 
 namespace lum::video {
 namespace {

@@ -7,6 +7,7 @@
 #include "src/util/paths.hpp"
 #include "src/video/command.hpp"
 #include "src/video/ffmpeg.hpp"
+#include "src/video/reserve.hpp"
 
 namespace lum::video {
 namespace {
@@ -17,19 +18,6 @@ constexpr std::string_view log_target = "lumatrope::video";
 
 std::filesystem::path injector_path() {
   return corrow::exe_dir() / "spatialmedia" / "sm";
-}
-
-bool has_file_name(const std::filesystem::path& p) {
-  const auto name = p.filename();
-  return !name.empty() && name != "." && name != "..";
-}
-
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ea, eb;
-  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ea);
-  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), eb);
-  if (ea || eb) return std::filesystem::absolute(a).lexically_normal() == std::filesystem::absolute(b).lexically_normal();
-  return ca == cb;
 }
 
 Result<InjectionPlan> plan_injection(const cli::InjectArgs& args, const std::filesystem::path& injector) {

@@ -35,11 +35,4 @@ Result<std::filesystem::path> inject_spatial_metadata(const cli::InjectArgs& arg
 // and returns false. An error only when the deletion itself fails.
 Result<bool> remove_superseded(const std::filesystem::path& old_file, const std::filesystem::path& replacement);
 
-// True when the path ends in a file name from which a derived name can be made.
-bool has_file_name(const std::filesystem::path& p);
-
-// True when both name the same file (compared as canonical paths; the output may not
-// exist yet).
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
-
 }  // namespace lum::video

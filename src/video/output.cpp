@@ -27,11 +27,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool is_normal_file_name(const std::filesystem::path& p) {
-  const auto name = p.filename();
-  return !name.empty() && name != "." && name != "..";
-}
-
 }  // namespace
 
 struct FfmpegOutput::Impl {
@@ -163,7 +158,7 @@ Result<FfmpegOutput> FfmpegOutput::create_camera_recording(std::string_view came
 Result<FfmpegOutput> FfmpegOutput::start(const RecordingSettings& settings, const std::filesystem::path& wanted,
                                          const std::filesystem::path& log_path) {
   if (settings.width % 2 != 0 || settings.height % 2 != 0) return fail("width and height must be divisible by 2");
-  if (!is_normal_file_name(wanted)) return fail("invalid output filename");
+  if (!has_file_name(wanted)) return fail("invalid output filename");
 
   const std::filesystem::path name = recording_name(wanted, settings.lossless);
   if (const auto parent = name.parent_path(); !parent.empty()) {

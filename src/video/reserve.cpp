@@ -9,6 +9,20 @@
 
 namespace lum::video {
 
+bool has_file_name(const std::filesystem::path& p) {
+  const auto name = p.filename();
+  return !name.empty() && name != "." && name != "..";
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  namespace fs = std::filesystem;
+  std::error_code ea, eb;
+  const auto ca = fs::weakly_canonical(fs::absolute(a), ea);
+  const auto cb = fs::weakly_canonical(fs::absolute(b), eb);
+  if (ea || eb) return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
+  return ca == cb;
+}
+
 Result<ReservedFile> reserve_free_path(const std::filesystem::path& wanted) {
   // The same numbering as free_file_path, but a name counts as free only when it can
   // be created exclusively: checking first and creating later would let two savers
