@@ -9,6 +9,7 @@
 #include "src/cli/args/command_line.hpp"
 #include "src/cli/commands.hpp"
 #include "src/main/startup.hpp"
+#include "src/platform/process.hpp"
 #include "src/util/error.hpp"
 #include "src/util/log.hpp"
 
@@ -47,6 +48,8 @@ Status dispatch(cli::Args args) {
 
 int main_entry(int argc, char** argv) {
   log::init_logging();
+  // Writes to a dead ffmpeg must fail with EPIPE, not kill the program.
+  platform::ignore_sigpipe();
   const std::vector<std::string> arguments(argv, argv + argc);
   cli::Args args = cli::parse_command_line(arguments);
   if (args.version) {
