@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <fstream>
 #include <regex>
@@ -214,6 +215,28 @@ std::vector<RecordedRequest> FakeService::requests() const {
 void FakeService::clear_requests() {
   std::lock_guard lock(mu_);
   requests_.clear();
+}
+
+void FakeService::reset() {
+  std::lock_guard lock(mu_);
+  routes_.clear();
+  shaders_.clear();
+  media_.clear();
+  requests_.clear();
+  session_ = "sess1on";
+  login_.reset();
+  next_ids_.clear();
+  created_ = 0;
+}
+
+FakeService& process_service() {
+  static FakeService* service = [] {
+    auto* s = new FakeService();  // lives until the process ends
+    ::setenv("LUM_SERVICE_ORIGIN", s->origin().c_str(), 1);
+    ::setenv("LUM_PAGE_ORIGIN", s->origin().c_str(), 1);
+    return s;
+  }();
+  return *service;
 }
 
 void FakeService::set_log_file(std::filesystem::path p) {

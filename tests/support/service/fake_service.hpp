@@ -74,6 +74,8 @@ class FakeService {
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();
+  // Back to the built-in behaviour with no state: routes, records, media, requests, login.
+  void reset();
   // Optional log file: one line per request ("METHOD path").
   void set_log_file(std::filesystem::path p);
 
@@ -100,5 +102,10 @@ class FakeService {
   int created_ = 0;
   std::filesystem::path log_file_;
 };
+
+// One service for the whole test process, whose origin is put into LUM_SERVICE_ORIGIN
+// and LUM_PAGE_ORIGIN when it starts. The program reads those once, so call this before
+// anything asks for them (a namespace-scope initializer in the test file does).
+FakeService& process_service();
 
 }  // namespace lum::test

@@ -1,0 +1,114 @@
+#include "src/asset/cache.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "src/util/fd.hpp"
+#include "src/util/log.hpp"
+#include "vitrine/api.hpp"
+#include "vitrine/ids.hpp"
+#include "vitrine/json_reader.hpp"
+#include "vitrine/json_writer.hpp"
+
+namespace lum::asset {
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::asset::cache";
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_whole(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) return std::nullopt;
+  return bytes;
+}
+
+Status write_replacing(const fs::path& path, std::string_view bytes) {
+  // A name of our own beside the target, so the rename stays within one file system.
+  static std::atomic<unsigned> counter{0};
+  fs::path tmp = path;
+  tmp += fmt::format(".{}.{}.tmp", ::getpid(), counter++);
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd) return fail(std::error_code(errno, std::generic_category()).message());
+  auto cleanup = [&] {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+  };
+  if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) {
+    cleanup();
+    return w;
+  }
+  if (::close(fd.release()) != 0) {
+    int err = errno;
+    cleanup();
+    return fail(std::error_code(err, std::generic_category()).message());
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    cleanup();
+    return fail(ec.message());
+  }
+  return {};
+}
+
+}  // namespace
+
+Status store_cache_entry(const fs::path& cache_folder, std::string_view file_name, std::string_view bytes) {
+  LUM_INFO("cache asset: {}", file_name);
+  std::error_code ec;
+  fs::create_directories(cache_folder, ec);  // a failure shows in the write
+  return write_replacing(cache_folder / file_name, bytes);
+}
+
+Result<std::string> cached_fetch(const fs::path& cache_folder, std::string_view file_name, bool skip,
+                                 const Fetcher& fetch) {
+  if (!skip) {
+    if (auto bytes = read_whole(cache_folder / file_name)) {
+      LUM_INFO("loaded from cache: {}", file_name);
+      return std::move(*bytes);
+    }
+  }
+  auto bytes = LUM_TRY(fetch());
+  LUM_TRY(store_cache_entry(cache_folder, file_name, bytes));
+  return bytes;
+}
+
+Result<vitrine::Shader> load_cached_shader(const fs::path& cache_folder, std::string_view id, bool refetch,
+                                           bool first_build, bool force) {
+  LUM_TRY(vitrine::check_shader_id(id));
+  std::string name = std::string(id) + ".json";
+  bool skip = refetch || !first_build || force;
+  auto bytes = LUM_TRY(cached_fetch(cache_folder, name, skip, [&] { return vitrine::fetch_json_shader(id); }));
+  auto text = LUM_TRY(vitrine::utf8_body(std::move(bytes)));
+  return with_context(vitrine::parse_json_shader(text), fmt::format("parse_json_shader: {}", id));
+}
+
+Status store_shader_entry(const fs::path& cache_folder, std::string_view id, const vitrine::Shader& shader) {
+  LUM_TRY(vitrine::check_shader_id(id));
+  return store_cache_entry(cache_folder, std::string(id) + ".json", vitrine::shader_list_to_json_pretty(shader));
+}
+
+std::optional<vitrine::Shader> cached_shader_copy(const fs::path& cache_folder, std::string_view id) {
+  if (!vitrine::is_shader_id(id)) return std::nullopt;
+  std::string name = std::string(id) + ".json";
+  auto bytes = read_whole(cache_folder / name);
+  if (!bytes) return std::nullopt;
+  LUM_INFO("loaded from cache: {}", name);
+  auto text = vitrine::utf8_body(std::move(*bytes));
+  if (!text) return std::nullopt;
+  auto shader = vitrine::parse_json_shader(*text);
+  if (!shader) return std::nullopt;
+  return std::move(*shader);
+}
+
+}  // namespace lum::asset
