@@ -11,9 +11,6 @@ constexpr std::string_view log_target = "lumatrope::vfx::effect_pass::load_glsl"
 // Segment numbers of the "#line" markers, in the order the files are added.
 enum Segment : uint32_t { Header = 0, Common = 1, Pass = 2, Footer = 3 };
 
-// The header's driver lines count from its "#line 1 0", two lines into its text.
-constexpr uint32_t header_lines_before_marker = 2;
-
 Status render_log(const CompileContext& ctx, std::string_view footer, std::string_view log,
                   std::optional<ReservedWord>& reserved) {
   DiagnosticWriter out(ctx.diagnostics);
@@ -34,12 +31,11 @@ Status render_log(const CompileContext& ctx, std::string_view footer, std::strin
     }
     return {};
   }
+  const std::vector<std::string_view> segments = {out.files()[Header].text, out.files()[Common].text,
+                                                  out.files()[Pass].text, out.files()[Footer].text};
   for (const LogError& e : errors) {
     Diagnostic d{Severity::Error, e.code, e.message, {}};
-    if (e.segment <= Footer) {
-      const uint32_t line = e.segment == Header ? e.line + header_lines_before_marker : e.line;
-      if (const auto at = line_offset(out.files()[e.segment].text, line)) d.labels.push_back({e.segment, *at, *at});
-    }
+    if (const auto at = locate_log_error(e, segments)) d.labels.push_back({at->segment, at->offset, at->offset});
     if (d.labels.empty()) d.message += fmt::format(" (reported at segment {}, line {})", e.segment, e.line);
     LUM_TRY(out.emit(d));
     if (auto word = reserved_word_in(e.message)) {

@@ -11,7 +11,7 @@ const RE2& glsl_error_re() {
   // The first alternative is the driver form of the original design, kept as it was;
   // the second is Mesa's. Every match ends with a line feed.
   static const RE2 re(
-      R"((?i)(?:(\d+)\((\d+)\)\s*: error (\w+): (.*)\n)|(?:(\d+):(\d+)\(\d+\): error: (.*)\n))");
+      R"((?i)(?:(\d+)\((\d+)\)\s*: error (\w+): (.*)\n)|(?:(\d+):(\d+)\((\d+)\): error: (.*)\n))");
   return re;
 }
 
@@ -35,14 +35,15 @@ std::vector<LogError> parse_driver_log(std::string_view log) {
   if (!text.empty() && text.back() != '\n') text += '\n';
   std::vector<LogError> out;
   re2::StringPiece input(text);
-  re2::StringPiece seg, line, code, msg, m_seg, m_line, m_msg;
-  while (RE2::FindAndConsume(&input, glsl_error_re(), &seg, &line, &code, &msg, &m_seg, &m_line, &m_msg)) {
+  re2::StringPiece seg, line, code, msg, m_seg, m_line, m_col, m_msg;
+  while (RE2::FindAndConsume(&input, glsl_error_re(), &seg, &line, &code, &msg, &m_seg, &m_line, &m_col, &m_msg)) {
     const bool first = !seg.empty();
     const auto s = to_u32(first ? seg : m_seg);
     const auto l = to_u32(first ? line : m_line);
     if (!s || !l) continue;  // numbers too long for 32 bits
     LogError e{*s, *l, std::nullopt, std::string(first ? msg : m_msg)};
     if (first) e.code = std::string(code);
+    else e.column = to_u32(m_col);
     if (e.message.ends_with('\r')) e.message.pop_back();
     out.push_back(std::move(e));
   }
@@ -53,6 +54,36 @@ std::optional<std::string> reserved_word_in(std::string_view message) {
   re2::StringPiece a, b;
   if (!RE2::PartialMatch(message, reserved_word_re(), &a, &b)) return std::nullopt;
   return std::string(a.empty() ? b : a);
+}
+
+std::optional<SourcePoint> locate_log_error(const LogError& e, const std::vector<std::string_view>& segments) {
+  constexpr uint32_t header_lines_before_marker = 2;
+  const auto point = [&](uint32_t s) -> std::optional<SourcePoint> {
+    if (s >= segments.size()) return std::nullopt;
+    const auto at = line_offset(segments[s], s == 0 ? e.line + header_lines_before_marker : e.line);
+    if (!at) return std::nullopt;
+    return SourcePoint{s, *at};
+  };
+  if (e.segment != 0 || !e.column) return point(e.segment);
+
+  static const RE2 quoted_re(R"re([`'"](\w+)['"])re");
+  std::string name;
+  if (RE2::PartialMatch(e.message, quoted_re, &name) && *e.column > 0) {
+    // The name right at the column first; then anywhere after it, since the column
+    // may point at the start of the expression that holds the name.
+    for (const bool exact : {true, false}) {
+      for (uint32_t s : {2u, 1u, 3u, 0u}) {
+        const auto p = point(s);
+        if (!p) continue;
+        const std::string_view rest = segments[s].substr(p->offset);
+        const std::string_view text = rest.substr(0, rest.find('\n'));
+        if (*e.column - 1 >= text.size()) continue;
+        const size_t at = text.find(name, *e.column - 1);
+        if (at != std::string_view::npos && (!exact || at == *e.column - 1)) return p;
+      }
+    }
+  }
+  return point(0);
 }
 
 std::optional<size_t> line_offset(std::string_view text, uint32_t line) {

@@ -1,6 +1,9 @@
 // Compiler logs of both dialects mapped to segments and lines; the diagnostics text.
 #include <gtest/gtest.h>
 
+// Log errors of the first dialect have no column; the tables leave it out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "src/vfx/diagnostics.hpp"
 #include "src/vfx/driver_log.hpp"
 
@@ -16,17 +19,55 @@ TEST(DriverLog, BothDialects) {
       {"0(3) : error C0000: syntax error, unexpected '}'\n", {{0, 3, "C0000", "syntax error, unexpected '}'"}}},
       {"2(14) : ERROR c1008: undefined variable \"x\"\n", {{2, 14, "c1008", "undefined variable \"x\""}}},
       {"1(7): error C1503: undefined variable\r\n", {{1, 7, "C1503", "undefined variable"}}},
-      {"0:12(3): error: no function with name 'foo'\n", {{0, 12, std::nullopt, "no function with name 'foo'"}}},
+      {"0:12(3): error: no function with name 'foo'\n", {{0, 12, std::nullopt, "no function with name 'foo'", 3}}},
       {"2:5(10): error: illegal use of reserved word `input'\n2:5(10): error: syntax error, unexpected ERROR_TOK\n",
-       {{2, 5, std::nullopt, "illegal use of reserved word `input'"},
-        {2, 5, std::nullopt, "syntax error, unexpected ERROR_TOK"}}},
+       {{2, 5, std::nullopt, "illegal use of reserved word `input'", 10},
+        {2, 5, std::nullopt, "syntax error, unexpected ERROR_TOK", 10}}},
       // Mesa's last line may come without its line feed.
-      {"3:1(1): error: x", {{3, 1, std::nullopt, "x"}}},
+      {"3:1(1): error: x", {{3, 1, std::nullopt, "x", 1}}},
       // Warnings and foreign forms are not errors of either dialect.
       {"0:4(2): warning: unused\nERROR: 0:12: 'x' : undeclared identifier\n", {}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_driver_log(c.log), c.errors) << c.log;
+}
+
+TEST(DriverLog, ErrorsLandOnTheirSegmentAndLine) {
+  const std::vector<std::string_view> segments = {
+      "\n#line 1 0\nuniform float iTime;\nvoid mainImage(out vec4 c, in vec2 f);\n",  // header
+      "float a = 1.;\nfloat b = nope;\n",                                             // common
+      "void mainImage(out vec4 c, in vec2 f) {\n  c = vec4(nope);\n}\n",               // pass
+      "\nvoid main() {\n    mainImage(color, gl_FragCoord.xy);\n}\n",                 // footer
+  };
+  struct Case {
+    LogError error;
+    std::optional<SourcePoint> at;
+  };
+  const Case cases[] = {
+      // The original dialect names its segment; the header counts from its marker.
+      {{0, 1, "C0000", "m"}, SourcePoint{0, 11}},
+      {{0, 2, "C0000", "m"}, SourcePoint{0, 32}},
+      {{1, 2, "C0000", "m"}, SourcePoint{1, 14}},
+      {{2, 1, "C0000", "m"}, SourcePoint{2, 0}},
+      {{3, 3, "C0000", "m"}, SourcePoint{3, 15}},
+      // Lines or segments that do not exist get no place.
+      {{2, 4, "C0000", "m"}, std::nullopt},
+      {{4, 1, "C0000", "m"}, std::nullopt},
+      {{0, 3, "C0000", "m"}, std::nullopt},
+      // Mesa names its segment for parser errors...
+      {{1, 2, std::nullopt, "syntax error", 3}, SourcePoint{1, 14}},
+      // ...and reports 0 for the rest: the quoted name at the column tells.
+      {{0, 2, std::nullopt, "`nope' undeclared", 12}, SourcePoint{2, 40}},
+      {{0, 2, std::nullopt, "`nope' undeclared", 3}, SourcePoint{2, 40}},
+      {{0, 2, std::nullopt, "`nope' undeclared", 11}, SourcePoint{1, 14}},
+      {{0, 3, std::nullopt, "no function with name 'mainImage'", 5}, SourcePoint{3, 15}},
+      {{0, 1, std::nullopt, "`iTime' redeclared", 15}, SourcePoint{0, 11}},
+      // Nothing quoted, or nothing found: the reported segment.
+      {{0, 1, std::nullopt, "something else", 1}, SourcePoint{0, 11}},
+      {{0, 2, std::nullopt, "`other' undeclared", 12}, SourcePoint{0, 32}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(locate_log_error(c.error, segments), c.at) << c.error.segment << ":" << c.error.line << " " << c.error.message;
 }
 
 TEST(DriverLog, ReservedWords) {
