@@ -1,7 +1,66 @@
 #include "src/main/startup.hpp"
 
+#include <variant>
+
+#include "src/asset/shader_id.hpp"
+#include "src/main/tools.hpp"
+#include "src/util/log.hpp"
+#include "src/video/finalize.hpp"
+
 namespace lum {
 
-Status start_run(cli::Args) { return fail("the run is not available yet"); }
+namespace {
+
+constexpr std::string_view log_target = "lumatrope";
+
+Result<Project> resolve_input(const cli::Args& args, const Config& config) {
+  const InputKind input = is_project_file(args.in);
+  if (std::holds_alternative<NoInput>(input)) {
+    if (!config.project) return fail("no project file specified. either in config or as arg");
+    return load_project(*config.project, args.vr);
+  }
+  if (const auto* file = std::get_if<ProjectFile>(&input)) return load_project(file->path, args.vr);
+
+  std::string name = std::get<SingleShader>(input).text;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::status(*args.in, ec))) name = LUM_TRY(asset::parse_shader_id(name));
+  LUM_INFO("load single shader: {}", name);
+  return single_shader_project(std::move(name), args.vr);
+}
+
+Result<RunSetup> prepare(const cli::Args& args, Result<Config> loaded) {
+  RunSetup s;
+  s.config = LUM_TRY(std::move(loaded));
+  s.project = LUM_TRY(resolve_input(args, s.config));
+  const std::string& res = args.res ? *args.res : s.project.res ? *s.project.res : s.config.res;
+  s.resolution = LUM_TRY(parse_resolution(res));
+  s.audio = args.audio ? args.audio : s.project.audio_input;
+  s.midi = args.midi ? args.midi : s.project.midi_input;
+  s.fps = args.fps.value_or(s.project.fps);
+  if (s.fps == 0) return fail("the frame rate must be greater than 0");
+  s.fov = args.fov.value_or(s.project.fov);
+  return s;
+}
+
+}  // namespace
+
+Result<RunSetup> prepare_run(const cli::Args& args) { return prepare(args, load_config(args.cfg)); }
+
+Result<RunSetup> prepare_run(const cli::Args& args, const ConfigLookup& lookup) {
+  return prepare(args, load_config(args.cfg, lookup));
+}
+
+Status start_run(cli::Args args) {
+  detect_tool_version("ffmpeg");
+  detect_tool_version("ffprobe");
+  RunSetup setup = LUM_TRY(prepare_run(args));
+  if (args.command) {
+    if (const auto* fin = std::get_if<cli::FinalizeArgs>(&*args.command)) {
+      LUM_TRY(video::finalize_video(*fin, setup.audio, args.time));
+      return {};
+    }
+  }
+  return fail("the run is not available yet");
+}
 
 }  // namespace lum

@@ -1,0 +1,70 @@
+// The start of a run as a user sees it: the built lumo with its own home and working folder.
+#include <gtest/gtest.h>
+
+#include "corrow/folders.hpp"
+#include "src/platform/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lum::test {
+namespace {
+
+class StartupBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::filesystem::path& start : {dir_.path(), std::filesystem::path(LUM_BINARY_DIR)})
+      if (corrow::find_file_in_ancestors(start, "Lumatrope.ron"))
+        GTEST_SKIP() << "a Lumatrope.ron lies in an ancestor of " << start;
+  }
+  platform::Output run(const std::vector<std::string>& args) {
+    const std::string home = (dir_ / "home").string();
+    std::vector<std::string> argv{"/usr/bin/env", "-i", "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
+                                  "PATH=/usr/bin:/bin", std::string(LUM_BINARY_DIR) + "/lumo"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = platform::run_capture(argv, platform::SpawnOptions{.cwd = dir_.path()});
+    EXPECT_TRUE(r) << r.error().joined();
+    return r ? *r : platform::Output{};
+  }
+  TempDir dir_;
+};
+
+TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
+  write_file(dir_ / "bad.ron", "(\n\tfps 30,\n)");
+  write_file(dir_ / "cfg.ron", "(project: Some(\"bad.ron\"))");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-i", "bad.ron", "fin", "x.mp4"},
+       "[INFO ] load project file: bad.ron\n"
+       "Error: loading project file failed. ensure that it's valid RON syntax\n\nCaused by:\n    2:6: Expected colon\n"},
+      {{"fin", "x.mp4"}, "Error: no project file specified. either in config or as arg\n"},
+      {{"-s", "1080p", "-i", "abc", "fin", "x.mp4"},
+       "[INFO ] load single shader: abc\nError: invalid resolution\n"},
+      {{"--cfg", "cfg.ron", "fin", "x.mp4"},
+       "[INFO ] load config file: cfg.ron\n[INFO ] load project file: bad.ron\n"
+       "Error: loading project file failed. ensure that it's valid RON syntax\n\nCaused by:\n    2:6: Expected colon\n"},
+      {{"--cfg", "none.ron", "-i", "abc"},
+       "[INFO ] load config file: none.ron\nError: No such file or directory\n"},
+      {{"-i", "not/there", "fin", "x.mp4"}, "Error: invalid shader id/url or non-existent path: not/there\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.args);
+    // Tool checks may log lines of their own first.
+    std::string err = r.err;
+    while (err.starts_with("[INFO ] ffmpeg ") || err.starts_with("[INFO ] ffprobe ")) err.erase(0, err.find('\n') + 1);
+    EXPECT_EQ(err, c.err) << c.args.front();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status.code, 1);
+  }
+}
+
+TEST_F(StartupBinary, FinReachesTheFinalizingStep) {
+  // Past the config, input and resolution, finalizing wants the audio file.
+  const auto r = run({"-i", "abc", "fin", "x.mp4"});
+  EXPECT_NE(r.err.find("Error: missing audio file: -a <path>\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status.code, 1);
+}
+
+}  // namespace
+}  // namespace lum::test
