@@ -1,0 +1,59 @@
+#include "src/rendering/param_eval.hpp"
+
+#include <unordered_set>
+#include <vector>
+
+#include "src/util/log.hpp"
+
+namespace lum::rendering {
+
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::rendering";
+
+uint32_t slot_key(ParamSlot s) {
+  return static_cast<uint32_t>(s.chain) << 24 | static_cast<uint32_t>(s.layer) << 16 |
+         static_cast<uint32_t>(s.pass) << 8 | s.param;
+}
+
+}  // namespace
+
+void mark_note_changed(Scene& scene, uint8_t channel, uint8_t note) {
+  LUM_TRACE("msg: note channel {} note {}", channel, note);
+  scene.changed_vars.push_back(ParamVar::velocity(channel, note));
+}
+
+void mark_controller_changed(Scene& scene, uint8_t channel, uint8_t controller) {
+  LUM_TRACE("msg: control change channel {} controller {}", channel, controller);
+  scene.changed_vars.push_back(ParamVar::controller(channel, controller));
+}
+
+float& param_value(Scene& scene, ParamSlot slot) {
+  if (slot.chain >= scene.chains.size()) panic("param slot chain");
+  auto& layers = scene.chains[slot.chain].layers;
+  if (slot.layer >= layers.size()) panic("param slot layer");
+  auto& passes = layers[slot.layer].passes;
+  if (slot.pass >= passes.size()) panic("param slot pass");
+  auto& params = passes[slot.pass].params;
+  if (slot.param >= params.size()) panic("param slot param");
+  return params[slot.param].value;
+}
+
+void update_params(Scene& scene, const ParamInputs& inputs) {
+  for (SceneVarKind kind : scene_var_kinds) scene.changed_vars.push_back(ParamVar::scene(kind));
+  std::vector<ParamVar> changed;
+  changed.swap(scene.changed_vars);
+  // A parameter that reads several changed variables is evaluated by its first binding met.
+  std::unordered_set<uint32_t> done;
+  for (ParamVar var : changed) {
+    const auto it = scene.param_deps.find(var);
+    if (it == scene.param_deps.end()) continue;
+    for (ParamBinding& binding : it->second) {
+      if (!done.insert(slot_key(binding.slot)).second) continue;
+      float& value = param_value(scene, binding.slot);
+      value = binding.function.eval(inputs, value);
+    }
+  }
+}
+
+}  // namespace lum::rendering
