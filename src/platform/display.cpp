@@ -23,9 +23,12 @@ Status init_video() {
   std::string errors;
   for (const auto& driver : candidates) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      LUM_DEBUG("video driver: {}", SDL_GetCurrentVideoDriver());
-      return {};
+    // A busy X server now and then refuses a connection that the next attempt gets.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        LUM_DEBUG("video driver: {}", SDL_GetCurrentVideoDriver());
+        return {};
+      }
     }
     if (!errors.empty()) errors += '\n';
     errors += sdl_error(fmt::format("video driver {}", driver));

@@ -75,6 +75,15 @@ class DisplayOnX : public ::testing::Test {
   }
 };
 
+TEST_F(DisplayOnX, ClientAreaHasTheAskedPixels) {
+  // 1280 x 720 is the "720p" preset; larger than xvfb-run's default screen on purpose.
+  for (const DrawableSize size : {DrawableSize{1280, 720}, DrawableSize{33, 17}}) {
+    auto d = Display::create(size.width, size.height);
+    ASSERT_TRUE(d) << d.error().joined();
+    EXPECT_EQ(d->drawable_size(), size);
+  }
+}
+
 TEST_F(DisplayOnX, OpensTheWindowWithItsDrawableAndContext) {
   auto d = Display::create(160, 90);
   ASSERT_TRUE(d) << d.error().joined();

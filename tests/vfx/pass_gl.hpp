@@ -17,7 +17,7 @@ inline void draw(const gl::Program& program, const std::vector<gl::NamedUniform>
   auto quad = make_quad();
   ASSERT_TRUE(quad) << quad.error().joined();
   program.use();
-  const auto applied = const_cast<gl::Program&>(program).apply(uniforms);
+  const auto applied = program.apply(uniforms);
   ASSERT_TRUE(applied) << applied.error().joined();
   quad->draw();
 }

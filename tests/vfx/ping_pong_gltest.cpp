@@ -71,7 +71,7 @@ void main() { o = vec4(uv, 1., 1.); }
 
 TEST_F(PingPong, QuadCoversEveryPixelWithItsTexCoords) {
   // Odd sizes put pixel centres on the shared diagonal.
-  for (const auto [w, h] : {std::pair{37u, 23u}, std::pair{16u, 16u}, std::pair{1u, 1u}}) {
+  for (const auto& [w, h] : {std::pair{37u, 23u}, std::pair{16u, 16u}, std::pair{1u, 1u}}) {
     auto target = test::RenderTarget::create(w, h);
     auto quad = LUM_ASSERT_OK(make_quad());
     auto prog = gl::Program::from_glsl(vertex_src, fragment_src);

@@ -114,7 +114,7 @@ void Program::name_uniforms(std::span<const std::pair<std::string, GLint>> names
     if (const UniformInfo* info = uniform_at(location)) by_name_.insert_or_assign(name, *info);
 }
 
-Status Program::set_value(std::string_view what, const UniformInfo& u, const UniformValue& value) {
+Status Program::set_value(std::string_view what, const UniformInfo& u, const UniformValue& value) const {
   const GLuint p = id();
   const GLint loc = u.location;
   const auto mismatch = [&]() {
@@ -149,20 +149,20 @@ Status Program::set_value(std::string_view what, const UniformInfo& u, const Uni
   return {};
 }
 
-Status Program::set(std::string_view name, const UniformValue& value) {
+Status Program::set(std::string_view name, const UniformValue& value) const {
   const UniformInfo* u = uniform(name);
   if (u == nullptr) return {};
   return set_value(name, *u, value);
 }
 
-Status Program::set_at(GLint location, const UniformValue& value) {
+Status Program::set_at(GLint location, const UniformValue& value) const {
   const UniformInfo* u = uniform_at(location);
   if (u == nullptr) return {};
   return set_value(fmt::format("location {}", location), *u, value);
 }
 
 Status Program::bind_textures(std::span<const std::pair<const UniformInfo*, TextureRef>> textures,
-                              std::span<const std::string_view> names) {
+                              std::span<const std::string_view> names) const {
   GLint unit = 0;
   std::set<GLint> bound;
   for (size_t i = 0; i < textures.size(); ++i) {
@@ -190,7 +190,7 @@ Status Program::bind_textures(std::span<const std::pair<const UniformInfo*, Text
   return {};
 }
 
-Status Program::apply(std::span<const NamedUniform> uniforms) {
+Status Program::apply(std::span<const NamedUniform> uniforms) const {
   std::vector<std::pair<const UniformInfo*, TextureRef>> textures;
   std::vector<std::string_view> names;
   for (const auto& [name, value] : uniforms) {
@@ -208,7 +208,7 @@ Status Program::apply(std::span<const NamedUniform> uniforms) {
   return bind_textures(textures, names);
 }
 
-Status Program::apply(std::span<const LocatedUniform> uniforms) {
+Status Program::apply(std::span<const LocatedUniform> uniforms) const {
   std::vector<std::pair<const UniformInfo*, TextureRef>> textures;
   std::vector<std::string> labels;
   for (const auto& [location, value] : uniforms) {

@@ -56,14 +56,15 @@ class Program {
 
   // Plain values. A name or location the program does not declare is ignored; a value
   // of another type than the declaration is an error. Textures go through `apply`.
-  Status set(std::string_view name, const UniformValue& value);
-  Status set_at(GLint location, const UniformValue& value);
+  // (The values live in GL's program object, so these are const here.)
+  Status set(std::string_view name, const UniformValue& value) const;
+  Status set_at(GLint location, const UniformValue& value) const;
 
   // Sets a whole list for one draw: textures are bound to units 0, 1, ... in list order,
   // and every sampler the list leaves out gets a unit of its own with nothing bound, so
   // samplers of different kinds never share a unit.
-  Status apply(std::span<const NamedUniform> uniforms);
-  Status apply(std::span<const LocatedUniform> uniforms);
+  Status apply(std::span<const NamedUniform> uniforms) const;
+  Status apply(std::span<const LocatedUniform> uniforms) const;
 
   // Makes the program current for drawing.
   void use() const;
@@ -72,10 +73,10 @@ class Program {
  private:
   static ProgramResult<Program> link(const Shader& vertex, const Shader& fragment, bool outputs_srgb);
   void load_uniforms();
-  Status set_value(std::string_view what, const UniformInfo& info, const UniformValue& value);
+  Status set_value(std::string_view what, const UniformInfo& info, const UniformValue& value) const;
   // Binds the textures to units 0.. and parks every other sampler on a unit of its own.
   Status bind_textures(std::span<const std::pair<const UniformInfo*, TextureRef>> textures,
-                       std::span<const std::string_view> names);
+                       std::span<const std::string_view> names) const;
 
   struct NameHash {
     using is_transparent = void;
