@@ -83,5 +83,39 @@ TEST_F(RenderUniforms, MouseClickIsNegatedWhileNotPressed) {
   }
 }
 
+// An R8 or R32F texture of two texels.
+gl::Texture2D two_texels(gl::TextureFormat format, std::vector<std::byte> data) {
+  auto t = gl::Texture2D::create(2, 1, format, gl::Mipmaps::One);
+  EXPECT_TRUE(t);
+  const auto type = format == gl::TextureFormat::R32F ? gl::PixelType::F32 : gl::PixelType::U8;
+  EXPECT_TRUE(t->upload(0, gl::PixelFormat::Red, type, data));
+  return std::move(*t);
+}
+
+TEST_F(RenderUniforms, LiveTexturesUseTheirOwnSamplers) {
+  // Audio: clamp and linear, so u = 0 reads texel 0 alone. MIDI and keyboard: clamp and
+  // nearest, so u = 0.7 reads texel 1. The bindings ask for repeat and mipmaps in vain.
+  RenderWorld world;
+  const auto audio = two_texels(gl::TextureFormat::R8, {std::byte{0}, std::byte{255}});
+  const auto keyboard = two_texels(gl::TextureFormat::R8, {std::byte{0}, std::byte{255}});
+  const float midi_values[2] = {0.25f, 0.75f};
+  const auto midi = two_texels(gl::TextureFormat::R32F, std::vector<std::byte>(reinterpret_cast<const std::byte*>(midi_values),
+                                                                                reinterpret_cast<const std::byte*>(midi_values) + 8));
+  world.live = {&audio, &midi, &keyboard};
+  auto effect = build(
+      shader_of({image_pass("void mainImage(out vec4 c, in vec2 f) {\n"
+                            "  c = vec4(texture(iChannel0, vec2(0.0, 0.5)).r, texture(iChannel1, vec2(0.7, 0.5)).r,\n"
+                            "           texture(iChannel2, vec2(0.7, 0.5)).r, iChannelResolution[2].x);\n}",
+                            {media_input(InputType::Mic, 0, "", false, Filter::Mipmap),
+                             media_input(InputType::Keyboard, 1, "", false, Filter::Mipmap),
+                             media_input(InputType::Music, 2, std::string(midi_music_path), false, Filter::Mipmap)})}),
+      world, 1, 1, with_alpha());
+  EXPECT_EQ(render_frame(effect, world, rgba32f_target(1, 1)).at(0, 0), (Rgba{0.f, 1.f, 0.75f, 2.f}));
+  // Without the run's textures those channels are empty.
+  world.live = {};
+  const Rgba empty = render_frame(effect, world, rgba32f_target(1, 1)).at(0, 0);
+  EXPECT_EQ((std::array<float, 3>{empty[0], empty[1], empty[2]}), (std::array<float, 3>{0.f, 0.f, 0.f}));
+}
+
 }  // namespace
 }  // namespace lum::vfx
