@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/vfx/base64.hpp"
+#include "src/vfx/pass_program.hpp"
 
 namespace lum::vfx {
 namespace {
@@ -41,6 +42,15 @@ TEST(Base64, Errors) {
     ASSERT_FALSE(r) << in;
     EXPECT_EQ(r.error().text(), text) << in;
   }
+}
+
+TEST(Base64, OnlyTheExactPrefixMakesASpirvPass) {
+  EXPECT_TRUE(is_spirv_code("base64:"));
+  EXPECT_TRUE(is_spirv_code("base64:AwIjBw=="));
+  EXPECT_FALSE(is_spirv_code("base64"));
+  EXPECT_FALSE(is_spirv_code("base64 AwIjBw=="));
+  EXPECT_FALSE(is_spirv_code("Base64:AwIjBw=="));
+  EXPECT_FALSE(is_spirv_code(" base64:AwIjBw=="));
 }
 
 }  // namespace

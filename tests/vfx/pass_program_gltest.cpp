@@ -272,6 +272,19 @@ TEST_F(PassProgram, BrokenPassesPointIntoTheirSegment) {
   }
 }
 
+TEST_F(PassProgram, AssemblyErrorsCarryThePassContext) {
+  auto bad_param = build(PassType::Image, "float x = 1.0f; //! PARAM\nvoid mainImage(out vec4 c, in vec2 f) {}\n");
+  ASSERT_FALSE(bad_param);
+  EXPECT_EQ(bad_param.error().chain(),
+            (std::vector<std::string>{"pass_code_to_program: Sea Image", "float <param_name> = <default_value>; //! PARAM",
+                                      "invalid param decl: float x = 1.0f; //! PARAM"}));
+  auto bad_channel = build(PassType::Buffer, "void mainImage(out vec4 c, in vec2 f) {}\n", "", std::nullopt, true,
+                           {{4, ChannelType::Texture2D}});
+  ASSERT_FALSE(bad_channel);
+  EXPECT_EQ(bad_channel.error().text(), "pass_code_to_program: Sea Buffer A");
+  EXPECT_EQ(diagnostics.text(), "");
+}
+
 TEST_F(PassProgram, HeaderErrorsPointAtTheHeaderLine) {
   // The header's driver lines count from its "#line 1 0", two lines into its text.
   const std::string header = "\n#line 1 0\nfloat a = 1.0;\nfloat b = undefined_y;\n";
