@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Recording throughput: how close `lumo rec` comes to its two halves.
+
+In one run on this machine, for a 1280x720 30 fps recording of the shader in
+bench/rec_shader, it measures
+  (a) frames/s of `lumo rec` (the whole process, start-up included),
+  (b) frames/s of rendering and read-back alone (lum_readback_bench),
+  (c) frames/s of ffmpeg encoding the same raw stream alone, with the recorder's
+      own arguments, reading it from a file,
+and prints a/min(b, c) and a/s, where s = 1/(1/b + 1/c) is what doing both one
+after the other would give; plus the peak memory of each process.
+
+On a GPU rendering and encoding overlap and a/min(b, c) is the figure to watch.
+With Mesa's llvmpipe both run on the CPU and compete for its cores, so there the
+goal is a/s >= 1.0: the pipeline adds no overhead and overlaps what it can.
+
+Usage: bench/rec_bench.py [--build DIR] [--frames N] [--size WxH]
+Needs lumo and lum_readback_bench built in DIR (default build/, configure with
+-DLUM_BUILD_BENCH=ON). Without a display it runs itself under xvfb-run.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SHADER = ROOT / "bench" / "rec_shader"
+
+
+def run_measured(argv, cwd, env=None, stdin=None, stdout=None):
+    """Runs a process to its end; returns (seconds, peak resident KiB)."""
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+    err = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    seconds = time.monotonic() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.stderr.write(err.decode(errors="replace")[-4000:])
+        sys.exit(f"failed ({proc.returncode}): {' '.join(map(str, argv))}")
+    return seconds, usage.ru_maxrss
+
+
+def probe_frames(path):
+    out = subprocess.run(
+        ["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", str(path)],
+        check=True, capture_output=True, text=True).stdout.strip()
+    return int(out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default=str(ROOT / "build"))
+    ap.add_argument("--frames", type=int, default=300, help="a multiple of the frame rate")
+    ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--fps", type=int, default=30)
+    args = ap.parse_args()
+
+    if not os.environ.get("DISPLAY") and not os.environ.get("REC_BENCH_UNDER_XVFB"):
+        env = dict(os.environ, REC_BENCH_UNDER_XVFB="1")
+        os.execvpe("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable,
+                                *sys.argv], env)
+
+    build = Path(args.build).resolve()
+    lumo, readback = build / "lumo", build / "lum_readback_bench"
+    for exe in (lumo, readback):
+        if not exe.exists():
+            sys.exit(f"missing {exe}: build it first (cmake -DLUM_BUILD_BENCH=ON, targets lumo lum_readback_bench)")
+    if args.frames % args.fps:
+        sys.exit("--frames must be a multiple of --fps (rec -l takes whole seconds)")
+    n = args.frames
+    common = ["--size", args.size, "--fps", str(args.fps)]
+
+    with tempfile.TemporaryDirectory(prefix="rec_bench_") as tmp:
+        tmp = Path(tmp)
+        # Keep the user's own config and data out of the measurement.
+        env = dict(os.environ, HOME=str(tmp), XDG_CONFIG_HOME=str(tmp / "config"),
+                   XDG_DATA_HOME=str(tmp / "data"), LUM_LOG="warn")
+
+        # (b) rendering and read-back alone
+        t_b, mem_b = run_measured([readback, "--frag", SHADER / "Image.frag", "--frames", str(n), *common],
+                                  cwd=tmp, env=env, stdout=subprocess.DEVNULL)
+        b = n / t_b
+
+        # (c) the encoder alone on the same frames, with the recorder's arguments
+        raw = tmp / "frames.rgb"
+        run_measured([readback, "--frag", SHADER / "Image.frag", "--frames", str(n), "--raw-out", raw, *common],
+                     cwd=tmp, env=env, stdout=subprocess.DEVNULL)
+        ff_args = subprocess.run([readback, "--ffmpeg-args", *common], check=True, capture_output=True,
+                                 text=True).stdout.split("\n")
+        ff_args = [str(tmp / "encoded.mp4") if a == "OUTPUT" else a for a in ff_args if a]
+        with open(raw, "rb") as stream:
+            t_c, mem_c = run_measured(["ffmpeg", *ff_args], cwd=tmp, env=env, stdin=stream)
+        c = n / t_c
+        raw.unlink()
+
+        # (a) the real thing
+        shader = tmp / "shader"
+        shutil.copytree(SHADER, shader)
+        t_a, mem_a = run_measured([lumo, "rec", "-i", shader, "-s", args.size, "-r", str(args.fps),
+                                   "-l", str(n // args.fps), "-o", tmp / "rec.mp4"], cwd=tmp, env=env)
+        a = n / t_a
+        recorded = probe_frames(tmp / "rec.mp4")
+        if recorded != n:
+            sys.exit(f"lumo rec wrote {recorded} frames, expected {n}")
+
+    s = 1.0 / (1.0 / b + 1.0 / c)
+    cores = os.cpu_count()
+    print(f"recording {args.size} at {args.fps} fps, {n} frames, {cores} cores")
+    print(f"(a) lumo rec              {a:8.2f} frames/s   peak memory {mem_a / 1024:8.1f} MiB")
+    print(f"(b) render + read-back    {b:8.2f} frames/s   peak memory {mem_b / 1024:8.1f} MiB")
+    print(f"(c) ffmpeg encode alone   {c:8.2f} frames/s   peak memory {mem_c / 1024:8.1f} MiB")
+    print(f"s = 1/(1/b + 1/c)         {s:8.2f} frames/s")
+    print(f"a/min(b, c)               {a / min(b, c):8.3f}")
+    print(f"a/s                       {a / s:8.3f}   (goal on a CPU renderer: >= 1.0)")
+
+
+if __name__ == "__main__":
+    main()
