@@ -4,6 +4,7 @@
 // Built by build_scene at the start of a run and on every reload; drawn every frame by
 // the functions of scene_render.hpp and param_eval.hpp.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "src/rendering/params/bindings.hpp"
 #include "src/rendering/params/param_var.hpp"
 #include "src/rendering/quad_renderer.hpp"
+#include "src/rendering/scene_chains.hpp"
+#include "src/rendering/scene_validate.hpp"
 #include "src/rendering/view.hpp"
 #include "src/util/error.hpp"
 #include "src/vfx/chain.hpp"
@@ -66,5 +69,17 @@ struct SceneOptions {
 // releases everything made so far.
 Result<Scene> build_scene(Config config, Project project, const SceneOptions& options, asset::AssetManager& assets,
                           std::span<const ruvo::MidiChannelState, ruvo::midi_channel_count> midi_states);
+
+// Called once per build after the project checks, with the alias map: reads what the
+// build's shader resolution needs (the local shader folders) and gives back how each
+// layer becomes an effect.
+using SceneShaderLoader =
+    std::function<Result<LayerLoader>(const Config& config, ShaderMap shader_map, const SceneOptions& options)>;
+
+// build_scene with its shader resolution given: every stage but the one that turns
+// names into effects.
+Result<Scene> build_scene_with(Config config, Project project, const SceneOptions& options,
+                               std::span<const ruvo::MidiChannelState, ruvo::midi_channel_count> midi_states,
+                               const SceneShaderLoader& shader_loader);
 
 }  // namespace lum::rendering
