@@ -13,6 +13,10 @@
 
 namespace lum::asset {
 
+// The still picture the store holds in place of video and webcam inputs.
+inline constexpr std::string_view london_media_path =
+    "/media/a/8de3a3924cb95bd0e95a443fff0326c869f9d4979cd1d5b6e94e2a01f5be53e9.jpg";
+
 struct TextureEntry {
   std::string path;  // the full media path, "/media/a/..."
   bool vflip = false;

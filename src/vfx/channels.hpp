@@ -16,9 +16,7 @@ namespace lum::vfx {
 
 namespace gl = platform::gl;
 
-// The still picture shown in place of video and webcam inputs.
-inline constexpr std::string_view london_media_path =
-    "/media/a/8de3a3924cb95bd0e95a443fff0326c869f9d4979cd1d5b6e94e2a01f5be53e9.jpg";
+using asset::london_media_path;
 // A music input of this path samples the MIDI texture instead of the audio texture.
 inline constexpr std::string_view midi_music_path =
     "/media/a/894a09f482fb9b2822c093630fc37f0ce6cfec02b652e4e341323e4b6e4a4543.mp3";
