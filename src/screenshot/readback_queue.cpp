@@ -33,8 +33,25 @@ Status ReadbackQueue::start(const gl::Framebuffer& source) {
   gl::Buffer buffer = LUM_TRY_CTX(take_buffer(bytes), "read-back buffer");
   LUM_TRY_CTX(source.read_pixels_into(buffer, 0, 0, 0, w, h, gl::PixelFormat::Rgb, gl::PixelType::U8),
               "starting a read-back");
-  pending_.push_back({frame_ + delay_, std::move(buffer), w, h});
+  push(std::move(buffer), w, h);
   return {};
+}
+
+Status ReadbackQueue::start_window(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return failf("read-back of a window of {}x{}", width, height);
+  gl::Buffer buffer = LUM_TRY_CTX(take_buffer(std::size_t{width} * height * 3), "read-back buffer");
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  buffer.bind();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  gl::Buffer::unbind(gl::BufferKind::PixelPack);
+  push(std::move(buffer), width, height);
+  return {};
+}
+
+void ReadbackQueue::push(gl::Buffer buffer, std::uint32_t width, std::uint32_t height) {
+  pending_.push_back({frame_ + delay_, std::move(buffer), width, height});
 }
 
 Result<ReadbackImage> ReadbackQueue::read(Pending entry) {

@@ -27,6 +27,8 @@ class ReadbackQueue {
   // `delay` frames from now. Call before the buffer swap: the image is the frame just
   // drawn into `source`, at the size of `source`.
   Status start(const platform::gl::Framebuffer& source);
+  // The same for the window's back buffer of width x height.
+  Status start_window(std::uint32_t width, std::uint32_t height);
 
   // The images of the read-backs due at the current frame, in the order they were started.
   Result<std::vector<ReadbackImage>> take_ready();
@@ -54,6 +56,7 @@ class ReadbackQueue {
   };
 
   Result<platform::gl::Buffer> take_buffer(std::size_t bytes);
+  void push(platform::gl::Buffer buffer, std::uint32_t width, std::uint32_t height);
   Result<ReadbackImage> read(Pending entry);
 
   std::uint64_t delay_;

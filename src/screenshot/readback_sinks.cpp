@@ -1,0 +1,109 @@
+#include "src/screenshot/readback_sinks.hpp"
+
+#include <epoxy/gl.h>
+
+#include <utility>
+
+#include "src/util/log.hpp"
+
+namespace lum::screenshot {
+namespace {
+constexpr std::string_view log_target = "lumatrope::screenshot::readback";
+
+namespace gl = platform::gl;
+
+void blit(GLuint from, std::uint32_t fw, std::uint32_t fh, GLuint to, std::uint32_t tw, std::uint32_t th) {
+  // Nearest when the sizes agree keeps the copy exact; linear only for scaling.
+  const GLenum filter = fw == tw && fh == th ? GL_NEAREST : GL_LINEAR;
+  glBlitNamedFramebuffer(from, to, 0, 0, static_cast<GLint>(fw), static_cast<GLint>(fh), 0, 0,
+                         static_cast<GLint>(tw), static_cast<GLint>(th), GL_COLOR_BUFFER_BIT, filter);
+}
+}  // namespace
+
+Result<FrameTarget> FrameTarget::create(std::uint32_t width, std::uint32_t height) {
+  FrameTarget t;
+  t.texture = LUM_TRY_CTX(gl::Texture2D::create(width, height, gl::TextureFormat::Rgba8, gl::Mipmaps::One),
+                          "recording target");
+  t.framebuffer = gl::Framebuffer::create();
+  LUM_TRY_CTX(t.framebuffer.attach(t.texture, 0), "recording target");
+  return t;
+}
+
+void FrameTarget::copy_from_window(std::uint32_t window_width, std::uint32_t window_height) const {
+  blit(0, window_width, window_height, framebuffer.id(), width(), height());
+}
+
+void FrameTarget::show_in_window(std::uint32_t window_width, std::uint32_t window_height) const {
+  blit(framebuffer.id(), width(), height(), 0, window_width, window_height);
+}
+
+RecordingReadback::RecordingReadback(video::FfmpegOutput recorder, std::uint64_t delay)
+    : recorder_(std::move(recorder)), queue_(delay), width_(recorder_->width()), height_(recorder_->height()) {}
+
+Status RecordingReadback::deliver(ReadbackImage image) {
+  auto st = recorder_->write_frame(std::move(image.pixels), image.width, image.height);
+  if (!st) failure_ = st.error();
+  return st;
+}
+
+Status RecordingReadback::record(const gl::Framebuffer& source) {
+  if (failure_) return std::unexpected(*failure_);
+  if (source.width() != width_ || source.height() != height_) {
+    failure_ = Error(fmt::format("frame of {}x{} for a recording of {}x{}", source.width(), source.height(),
+                                 width_, height_));
+    return std::unexpected(*failure_);
+  }
+  if (auto st = queue_.start(source); !st) {
+    failure_ = st.error();
+    return st;
+  }
+  auto ready = queue_.take_ready();
+  if (!ready) {
+    failure_ = ready.error();
+    return std::unexpected(ready.error());
+  }
+  for (ReadbackImage& image : *ready) LUM_TRY(deliver(std::move(image)));
+  return {};
+}
+
+Result<video::FinishedRecording> RecordingReadback::finish() {
+  if (!recorder_) panic("the recording was finished already");
+  const std::uint64_t rendered = queue_.frame();
+  // One image at a time: the recorder's queue is the only buffer in between.
+  while (!failure_ && queue_.pending() > 0) {
+    auto image = queue_.pop();
+    if (!image) {
+      failure_ = image.error();
+      break;
+    }
+    (void)deliver(std::move(*image));
+  }
+  video::FfmpegOutput recorder = std::move(*recorder_);
+  recorder_.reset();
+  auto done = std::move(recorder).finish();
+  if (failure_) return std::unexpected(*failure_);
+  if (!done) return std::unexpected(std::move(done).error());
+  if (done->frames != rendered) panic(fmt::format("rendered frames: {}, recorded: {}", rendered, done->frames));
+  LUM_DEBUG("recorded {} frames into {}", done->frames, done->path.string());
+  return done;
+}
+
+Status ScreenshotReadback::take(bool& requested, std::uint32_t window_width, std::uint32_t window_height) {
+  if (requested) {
+    requested = false;
+    LUM_TRY_CTX(queue_.start_window(window_width, window_height), "screenshot");
+  }
+  for (ReadbackImage& image : LUM_TRY_CTX(queue_.take_ready(), "screenshot")) saver_.save(std::move(image));
+  return {};
+}
+
+Status ScreenshotReadback::finish() {
+  auto rest = queue_.drain();
+  if (rest)
+    for (ReadbackImage& image : *rest) saver_.save(std::move(image));
+  saver_.wait_all();
+  if (!rest) return std::unexpected(std::move(rest).error().context("screenshot"));
+  return {};
+}
+
+}  // namespace lum::screenshot
