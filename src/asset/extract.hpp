@@ -1,0 +1,26 @@
+#pragma once
+// Unpacking a shader record into an editable shader folder:
+// "<out_dir>/<id>-<snake name>/" with shader.ron and one .frag file per pass.
+#include <filesystem>
+#include <string_view>
+
+#include "src/util/error.hpp"
+#include "vitrine/model.hpp"
+
+namespace lum::asset {
+
+// A name that becomes one file name: no path separator or NUL, not empty, "." or "..".
+Status check_file_name(std::string_view name, std::string_view what);
+// An id that came from outside (a download or an exported record): ASCII letters and
+// digits, or "-1", the id of a shader that the service does not have yet.
+Status check_outside_id(std::string_view id);
+
+// "<id>-<snake name>", the name of a shader folder and the stem of a package file.
+std::string shader_file_stem(const vitrine::Shader& shader);
+
+// Writes the shader folder. Every name is checked and the record converted before
+// anything on disk changes; with `overwrite` the old shader.ron and .frag files of an
+// existing folder are removed first, and other files stay.
+Status extract_shader(vitrine::Shader shader, const std::filesystem::path& out_dir, bool overwrite);
+
+}  // namespace lum::asset

@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file reads and writes for shader folders, with the system's reason on failure.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "src/util/error.hpp"
+
+namespace lum::asset {
+
+// Creates or truncates the file, then writes `bytes` whole.
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// The file's bytes, which must be valid UTF-8 (a byte-order mark stays in the text).
+Result<std::string> read_utf8_file(const std::filesystem::path& path);
+bool is_valid_utf8(std::string_view bytes);
+// The extension without its dot, lower-cased (ASCII); empty when there is none.
+std::string lower_extension(const std::filesystem::path& path);
+
+}  // namespace lum::asset
