@@ -2,7 +2,11 @@
 
 #include <variant>
 
+#include "corrow/priority.hpp"
 #include "src/asset/shader_id.hpp"
+#include "src/main/run.hpp"
+#include "src/platform/ctrl_c.hpp"
+#include "src/platform/display.hpp"
 #include "src/main/tools.hpp"
 #include "src/util/log.hpp"
 #include "src/video/finalize.hpp"
@@ -50,17 +54,54 @@ Result<RunSetup> prepare_run(const cli::Args& args, const ConfigLookup& lookup) 
   return prepare(args, load_config(args.cfg, lookup));
 }
 
+Status check_record_args(cli::RecordArgs& rec, const std::optional<std::filesystem::path>& audio) {
+  if (rec.ac && !rec.finalize) return fail("arg --ac is used but audio is not being encoded (-f is not passed)");
+  if (rec.ambix) {
+    rec.finalize = true;
+    rec.inject = true;
+  }
+  if (rec.finalize && !audio) return fail("missing audio file: -a <path>");
+  return {};
+}
+
 Status start_run(cli::Args args) {
   detect_tool_version("ffmpeg");
   detect_tool_version("ffprobe");
   RunSetup setup = LUM_TRY(prepare_run(args));
+  const auto [width, height] = setup.resolution;
+
+  std::optional<video::FfmpegOutput> recorder;
   if (args.command) {
     if (const auto* fin = std::get_if<cli::FinalizeArgs>(&*args.command)) {
       LUM_TRY(video::finalize_video(*fin, setup.audio, args.time));
       return {};
     }
+    if (auto* rec = std::get_if<cli::RecordArgs>(&*args.command)) {
+      LUM_TRY(check_record_args(*rec, setup.audio));
+      recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,
+                                                     rec->out.value_or("rec.mp4"), rec->overwrite, rec->lossless,
+                                                     setup.audio, args.time));
+    }
   }
-  return fail("the run is not available yet");
+
+  corrow::raise_process_priority();
+  platform::StopFlag stop = platform::make_stop_flag();
+  auto ctrl_c = LUM_TRY(platform::install_ctrl_c_handler(stop));
+  auto display = LUM_TRY(platform::Display::create(width, height));
+
+  RunArgs run_args;
+  run_args.audio = std::move(setup.audio);
+  run_args.midi = std::move(setup.midi);
+  run_args.fps = setup.fps;
+  run_args.fov_deg = setup.fov;
+  run_args.args = std::move(args);
+  run_args.config = std::move(setup.config);
+  run_args.project = std::move(setup.project);
+  run_args.width = width;
+  run_args.height = height;
+  run_args.recorder = std::move(recorder);
+  run_args.stop_flag = stop;
+  return run(std::move(run_args), display);
 }
 
 }  // namespace lum

@@ -31,4 +31,8 @@ Result<RunSetup> prepare_run(const cli::Args& args);
 // The same with the config looked up from the given folders.
 Result<RunSetup> prepare_run(const cli::Args& args, const ConfigLookup& lookup);
 
+// The checks of `rec` in their order: --ac needs -f; -x turns on -f and -j; -f needs an
+// audio file.
+Status check_record_args(cli::RecordArgs& rec, const std::optional<std::filesystem::path>& audio);
+
 }  // namespace lum

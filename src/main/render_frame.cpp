@@ -1,0 +1,109 @@
+#include "src/main/render_frame.hpp"
+
+#include <epoxy/gl.h>
+
+#include <unordered_set>
+
+#include "src/main/events_view.hpp"
+#include "src/util/log.hpp"
+
+namespace lum {
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::main::render_frame";
+
+// The audio analyser would advance by one frame here; no audio input exists yet.
+void advance_audio_input(RunState&) {}
+
+// The MIDI messages due in this frame would be applied here (and their variables marked
+// as changed); no MIDI source exists yet.
+void advance_midi_input(RunState&) {}
+
+rendering::ParamInputs param_inputs(const RunState& s) {
+  rendering::ParamInputs in = rendering::zero_param_inputs();
+  in.midi = s.inputs.midi;
+  // Peak, MidiBeat, MidiBar and BarTime stay 0 without audio and MIDI inputs.
+  return in;
+}
+
+std::uint32_t slot_key(rendering::ParamSlot t) {
+  return std::uint32_t{t.chain} << 24 | std::uint32_t{t.layer} << 16 | std::uint32_t{t.pass} << 8 | t.param;
+}
+
+void begin_window_frame(const RunState& s) {
+  const platform::DrawableSize size =
+      s.display != nullptr ? s.display->drawable_size() : platform::DrawableSize{s.width, s.height};
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+vfx::LiveTextures live_textures(const RenderInputs& in) {
+  vfx::LiveTextures t;
+  t.midi = in.midi_texture.created() ? &in.midi_texture : nullptr;
+  t.keyboard = in.keyboard_texture.created() ? &in.keyboard_texture : nullptr;
+  return t;
+}
+
+}  // namespace
+
+void evaluate_params(RunScene& scene, const rendering::ParamInputs& inputs) {
+  auto& changed = scene.changed_vars();
+  auto& deps = scene.param_deps();
+  std::unordered_set<std::uint32_t> done;
+  for (const rendering::ParamVar var : changed) {
+    const auto it = deps.find(var);
+    if (it == deps.end()) continue;
+    for (rendering::ParamBinding& b : it->second) {
+      if (!done.insert(slot_key(b.slot)).second) continue;
+      scene.set_param(b.slot, b.function.eval(inputs, scene.param(b.slot)));
+    }
+  }
+  changed.clear();
+}
+
+void render_frame(RunState& s) {
+  if (s.paused || s.scene == nullptr) return;
+  auto& u = s.inputs.uniforms;
+  if (u.frame % static_cast<std::int32_t>(s.target_fps) == 0)
+    LUM_INFO("render timestamp (sec): {}", u.frame / static_cast<std::int32_t>(s.target_fps));
+
+  advance_audio_input(s);
+  advance_midi_input(s);
+
+  auto& changed = s.scene->changed_vars();
+  for (const auto kind : rendering::scene_var_kinds) changed.push_back(rendering::ParamVar::scene(kind));
+  evaluate_params(*s.scene, param_inputs(s));
+
+  begin_window_frame(s);
+  apply_view_keys(s.scene->view());
+  s.scene->update_video_inputs();
+  const platform::DrawableSize framebuffer =
+      s.display != nullptr ? s.display->drawable_size() : platform::DrawableSize{s.width, s.height};
+  if (auto st = s.scene->render({u, live_textures(s.inputs), framebuffer}); !st)
+    panic_with_error(std::move(st).error().context("rendering the scene"));
+
+  // Read back before the swap: afterwards the back buffer's content is undefined.
+  if (s.sink != nullptr && s.display != nullptr) {
+    if (auto st = s.sink->take_frame(*s.display, s.screenshot_requested); !st && !s.failure) {
+      s.failure = std::move(st).error();
+      s.stop();
+    }
+  }
+  if (s.display != nullptr) s.display->swap();
+
+  if (s.sink != nullptr) s.sink->next_frame();
+  u.time += u.time_delta;
+  u.frame += 1;
+
+  if (s.end_frame && u.frame >= *s.end_frame) s.stop();
+
+  if (s.step_pending) {
+    s.step_pending = false;
+    s.paused = true;
+    notify_playback(s, true);
+  }
+}
+
+}  // namespace lum

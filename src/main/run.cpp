@@ -1,0 +1,123 @@
+#include "src/main/run.hpp"
+
+#include <cmath>
+#include <limits>
+#include <variant>
+#include <vector>
+
+#include "corrow/folders.hpp"
+#include "src/main/frame_tick.hpp"
+#include "src/main/hot_reload.hpp"
+#include "src/main/run_state.hpp"
+#include "src/main/shutdown.hpp"
+#include "src/main/window_place.hpp"
+#include "src/util/log.hpp"
+
+namespace lum {
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::main::run";
+
+// A texture of zeros (every key up, every MIDI value at rest); failing to make one is a
+// broken invariant.
+platform::gl::Texture2D zero_texture(std::uint32_t w, std::uint32_t h, platform::gl::TextureFormat format,
+                                     platform::gl::PixelType type, std::size_t texel_bytes) {
+  namespace gl = platform::gl;
+  auto tex = gl::Texture2D::create(w, h, format, gl::Mipmaps::One);
+  if (!tex) panic_with_error(std::move(tex).error().context("creating a run texture"));
+  const std::vector<std::byte> zeros(std::size_t{w} * h * texel_bytes);
+  if (auto st = tex->upload(0, gl::PixelFormat::Red, type, zeros); !st)
+    panic_with_error(std::move(st).error().context("clearing a run texture"));
+  return std::move(*tex);
+}
+
+// Audio and MIDI inputs are not built yet: say so instead of running without them.
+Status refuse_unbuilt_inputs(const RunArgs& a) {
+  if (a.audio) return failf("audio input is not available yet: {}", a.audio->string());
+  if (a.midi) return failf("MIDI input is not available yet: {}", a.midi->string());
+  return {};
+}
+
+bool offline(const RunState& s) {
+  if (!s.recording) return false;
+  const auto* rec = s.args.command ? std::get_if<cli::RecordArgs>(&*s.args.command) : nullptr;
+  return rec == nullptr || !rec->real_time;
+}
+
+}  // namespace
+
+std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps) {
+  const float f = time.value_or(0.f) * static_cast<float>(fps);
+  if (!(f > 0.f)) return 0;
+  if (f >= 18446744073709551616.f) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(f);
+}
+
+std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps) {
+  const auto* rec = args.command ? std::get_if<cli::RecordArgs>(&*args.command) : nullptr;
+  if (rec == nullptr || !rec->len) return std::nullopt;
+  const std::uint32_t end = static_cast<std::uint32_t>(start) + *rec->len * fps;
+  return static_cast<std::int32_t>(end);
+}
+
+Status run(RunArgs a, const platform::Display& display) { return run(std::move(a), display, RunEnv{}); }
+
+Status run(RunArgs a, const platform::Display& display, RunEnv env) {
+  namespace gl = platform::gl;
+  pacer::SystemClock system_clock;
+  pacer::Clock& clock = env.clock != nullptr ? *env.clock : system_clock;
+  const std::filesystem::path window_file =
+      env.window_file.empty() ? corrow::persistent_path("window.ron") : env.window_file;
+
+  place_window(display, read_window_pos(window_file));
+  LUM_TRY(refuse_unbuilt_inputs(a));
+
+  RunState s(&display, a.stop_flag);
+  s.target_fps = a.fps;
+  s.recording = a.recorder.has_value();
+  s.equirect_default = s.recording != a.args.invproj;
+  s.project = std::move(a.project);
+  s.config = std::move(a.config);
+  s.width = a.width;
+  s.height = a.height;
+  s.args = std::move(a.args);
+  s.fov_deg = a.fov_deg;
+  s.scenes = env.scenes != nullptr ? std::move(env.scenes) : make_scene_factory();
+
+  s.inputs.midi_texture = zero_texture(128, 80, gl::TextureFormat::R32F, gl::PixelType::F32, 4);
+
+  const float fps = static_cast<float>(s.target_fps);
+  auto& u = s.inputs.uniforms;
+  u.frame_rate = fps;
+  u.time_delta = 1.f / fps;
+  u.time = s.args.time.value_or(0.f);
+
+  s.first_build = true;
+  s.scene = LUM_TRY(s.scenes->build(scene_request(s)));
+  s.first_build = false;
+
+  const std::uint64_t start = start_frame(s.args.time, s.target_fps);
+  u.frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(start));
+  s.end_frame = end_frame(s.args, start, s.target_fps);
+
+  s.inputs.keyboard_texture = zero_texture(512, 3, gl::TextureFormat::R8, gl::PixelType::U8, 1);
+  for (int n = 0; n < 4; ++n) {
+    s.inputs.channel_uniform_names[2 * n] = fmt::format("iChannel{}", n);
+    s.inputs.channel_uniform_names[2 * n + 1] = fmt::format("iChannelResolution{}", n);
+  }
+
+  s.sink = a.recorder ? make_recording_sink(std::move(*a.recorder), s.width, s.height) : make_screenshot_sink();
+
+  if (offline(s)) {
+    run_unpaced_loop(s);
+  } else {
+    auto reload = LUM_TRY(HotReload::start(*s.scenes, s.project, clock));
+    s.reload = &reload->channel();
+    LUM_TRY(run_paced_loop(s, clock));
+    s.reload = nullptr;
+    reload.reset();
+  }
+  return shut_down(s, window_file);
+}
+
+}  // namespace lum

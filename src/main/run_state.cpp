@@ -1,0 +1,25 @@
+#include "src/main/run_state.hpp"
+
+namespace lum {
+
+SceneRequest scene_request(const RunState& s) {
+  SceneRequest r;
+  r.display = s.display;
+  r.config = s.config;
+  r.project = s.project;
+  r.width = s.width;
+  r.height = s.height;
+  r.fps = s.target_fps;
+  r.time = s.args.time;
+  r.recording = s.recording;
+  r.refetch = s.args.refetch;
+  r.equirect = s.equirect_default;
+  r.stereo = static_cast<vfx::StereoMode>(s.args.stereo);
+  r.ipd = s.args.ipd;
+  r.fov_rad = s.fov_deg * 0.017453292f;
+  r.midi_texture = s.inputs.midi_texture.created() ? &s.inputs.midi_texture : nullptr;
+  r.first_build = s.first_build;
+  return r;
+}
+
+}  // namespace lum

@@ -1,0 +1,98 @@
+#pragma once
+// The state the run, the frame tick, the event handler and the shut-down share. It lives
+// in `run` from the end of the set-up to the end of the shut-down, on the main thread.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pacer/fps_meter.hpp"
+#include "ruvo/midi_channel_state.hpp"
+#include "src/cli/args/args.hpp"
+#include "src/main/config/config.hpp"
+#include "src/main/config/project.hpp"
+#include "src/main/render_frame_sink.hpp"
+#include "src/main/run_scene.hpp"
+#include "src/platform/ctrl_c.hpp"
+#include "src/platform/display.hpp"
+#include "src/platform/gl/texture_2d.hpp"
+#include "src/vfx/frame_uniforms.hpp"
+
+namespace lum {
+
+// Modifier bits as the run keeps them; other keyboard states (NumLock, CapsLock) never
+// reach them.
+inline constexpr std::uint32_t mod_shift = 0x4;
+inline constexpr std::uint32_t mod_ctrl = 0x20;
+inline constexpr std::uint32_t mod_alt = 0x100;
+inline constexpr std::uint32_t mod_logo = 0x800;
+
+// The audio and MIDI inputs have no implementation yet: the analyser and the MIDI
+// source stay absent, the MIDI state block keeps its defaults.
+struct RenderInputs {
+  std::array<ruvo::MidiChannelState, ruvo::midi_channel_count> midi{};
+  platform::gl::Texture2D midi_texture;      // 128 x 80 floats
+  platform::gl::Texture2D keyboard_texture;  // 512 x 3, every key up
+  std::array<std::string, 8> channel_uniform_names;
+  vfx::FrameUniforms uniforms;
+};
+
+// Carries reload requests from the watcher threads and F5 to the event handler.
+class ReloadChannel;
+
+struct RunState {
+  RunState(const platform::Display* display, platform::StopFlag stop_flag)
+      : display(display), stop_flag(std::move(stop_flag)) {}
+
+  // Frame-rate measurement of the paced loop.
+  pacer::FpsMeter fps_meter;
+  RenderInputs inputs;
+  std::uint16_t target_fps = 30;
+  // Present while an audio file plays along (not yet: no playback thread exists).
+  bool playback_running = false;
+  const platform::Display* display;  // absent only in tests without a window
+  bool paused = false;
+  bool recording = false;
+  std::unique_ptr<RunScene> scene;
+  std::unique_ptr<FrameSink> sink;
+  bool screenshot_requested = false;
+  std::optional<std::int32_t> end_frame;
+  platform::StopFlag stop_flag;
+  bool step_pending = false;
+  float cursor_x = 0.f;
+  float cursor_y = 0.f;
+  std::uint32_t modifiers = 0;
+  std::uint64_t fullscreen_monitor = 0;
+  bool fullscreen = false;
+  bool fullscreen_requested = false;
+  Project project;
+  Config config;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  cli::Args args;
+  bool equirect_default = false;
+  float fov_deg = 60.f;
+  bool first_build = true;
+
+  std::unique_ptr<SceneFactory> scenes;
+  // Present in paced runs only.
+  ReloadChannel* reload = nullptr;
+  // A failure that ends the run once the loop has stopped (a recorder that no longer
+  // takes frames); the run returns it after the shut-down.
+  std::optional<Error> failure;
+
+  void stop() { stop_flag->store(true); }
+  bool stopping() const { return stop_flag->load(); }
+};
+
+// Tells the audio playback the new pause state. No playback exists yet (the audio
+// inputs are not built), so there is nobody to tell.
+inline void notify_playback(const RunState&, bool /*paused*/) {}
+
+// The request for the run's next scene build: fresh copies of the config and project
+// and the run's fixed settings.
+SceneRequest scene_request(const RunState& state);
+
+}  // namespace lum

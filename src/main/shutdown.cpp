@@ -1,0 +1,69 @@
+#include "src/main/shutdown.hpp"
+
+#include <variant>
+
+#include "src/main/window_place.hpp"
+#include "src/util/log.hpp"
+#include "src/video/finalize.hpp"
+#include "src/video/inject.hpp"
+
+namespace lum {
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::main::shutdown";
+
+// -f finalizes (with injection when -j or -x), else -j injects; the recording is then
+// deleted unless it is the lossless master (-e).
+Status after_recording(const RunState& s, const cli::RecordArgs& rec, const std::filesystem::path& recorded) {
+  std::filesystem::path result;
+  if (rec.finalize) {
+    cli::FinalizeArgs fin;
+    fin.in_path_video = recorded;
+    fin.crf = rec.crf;
+    fin.h265 = rec.h265;
+    fin.inject = rec.inject;
+    fin.stereo = s.args.stereo;
+    fin.ambix = rec.ambix;
+    fin.ac = rec.ac;
+    fin.bitrate = rec.bitrate;
+    const auto audio = s.args.audio ? s.args.audio : s.project.audio_input;
+    result = LUM_TRY(video::finalize_video(fin, audio, s.args.time));
+  } else if (rec.inject) {
+    cli::InjectArgs inj;
+    inj.in_path_video = recorded;
+    inj.stereo = s.args.stereo;
+    inj.ambix = rec.ambix;
+    result = LUM_TRY(video::inject_spatial_metadata(inj));
+  } else {
+    return {};
+  }
+  if (!rec.lossless) LUM_TRY(video::remove_superseded(recorded, result));
+  return {};
+}
+
+}  // namespace
+
+Status shut_down(RunState& s, const std::filesystem::path& window_file) {
+  std::optional<video::FinishedRecording> recorded;
+  if (s.sink != nullptr) {
+    auto finished = s.sink->finish();
+    if (s.failure) return std::unexpected(*s.failure);
+    recorded = LUM_TRY(std::move(finished));
+  }
+  if (s.failure) return std::unexpected(*s.failure);
+
+  if (recorded && s.args.command) {
+    if (const auto* rec = std::get_if<cli::RecordArgs>(&*s.args.command))
+      LUM_TRY(after_recording(s, *rec, recorded->path));
+  }
+
+  if (s.display != nullptr) {
+    const WindowPos pos = outer_position(*s.display);
+    if (auto st = write_window_pos(window_file, pos.x, pos.y); !st)
+      LUM_WARN("window position not saved: {}", st.error().joined());
+  }
+  LUM_INFO("terminating");
+  return {};
+}
+
+}  // namespace lum
