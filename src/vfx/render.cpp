@@ -28,8 +28,15 @@ gl::Program& pick(std::optional<gl::Program>& program, std::string_view what) {
   return *program;
 }
 
-Status draw(gl::Program& program, std::span<const gl::NamedUniform> uniforms, const FullscreenQuad& quad) {
+Status draw(gl::Program& program, std::vector<gl::NamedUniform>& uniforms, const FullscreenQuad& quad) {
   if (!program.created()) return fail("pass has no program");
+  // Drivers shrink arrays to the elements the code uses (iChannelTime[4] read at [0]).
+  for (auto& u : uniforms) {
+    auto* values = std::get_if<gl::FloatArray>(&u.value);
+    const gl::UniformInfo* info = values != nullptr ? program.uniform(u.name) : nullptr;
+    if (info != nullptr && info->array_size > 0 && values->values.size() > static_cast<size_t>(info->array_size))
+      values->values.resize(static_cast<size_t>(info->array_size));
+  }
   program.use();
   LUM_TRY(program.apply(uniforms));
   quad.draw();
