@@ -28,7 +28,10 @@ class ColourScene final : public RunScene {
   std::vector<rendering::ParamVar>& changed_vars() override { return changed_; }
   rendering::ParamDeps& param_deps() override { return deps_; }
   float param(rendering::ParamSlot s) const override { return params_.at(s.param); }
-  void set_param(rendering::ParamSlot s, float v) override { params_.at(s.param) = v; }
+  void set_param(rendering::ParamSlot s, float v) override {
+    params_.at(s.param) = v;
+    ++param_writes;
+  }
   void update_video_inputs() override {}
   Status render(const SceneFrameInputs& in) override {
     frames.push_back(in.uniforms.frame);
@@ -40,6 +43,7 @@ class ColourScene final : public RunScene {
   const std::string& source() const { return source_; }
   std::vector<std::int32_t> frames;  // iFrame of every rendered frame
   std::array<float, 4> params_{};
+  int param_writes = 0;
 
  private:
   std::string source_;

@@ -1,0 +1,124 @@
+// The run's frame arithmetic: where a run starts and ends, the checks of `rec`, and the
+// per-frame parameter evaluation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "src/main/render_frame.hpp"
+#include "src/main/run.hpp"
+#include "src/main/startup.hpp"
+#include "tests/main/run_test_scene.hpp"
+
+namespace lum {
+namespace {
+
+TEST(RunFrames, StartFrame) {
+  struct Case {
+    std::optional<float> time;
+    std::uint16_t fps;
+    std::uint64_t start;
+  };
+  const Case cases[] = {
+      {std::nullopt, 30, 0}, {4.f, 30, 120}, {1.5f, 30, 45},  {2.f, 30, 60},
+      {-1.f, 30, 0},         {std::nanf(""), 30, 0},            {1e30f, 60, std::numeric_limits<std::uint64_t>::max()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(start_frame(c.time, c.fps), c.start) << c.time.value_or(-99.f);
+}
+
+TEST(RunFrames, EndFrame) {
+  const auto rec = [](std::optional<std::uint32_t> len) {
+    cli::Args a;
+    cli::RecordArgs r;
+    r.len = len;
+    a.command = r;
+    return a;
+  };
+  EXPECT_EQ(end_frame(rec(10), 60, 30), 360);  // rec -l 10 -t 2 at 30 fps
+  EXPECT_EQ(end_frame(rec(5), 0, 30), 150);
+  EXPECT_EQ(end_frame(rec(std::nullopt), 0, 30), std::nullopt);  // ends only by the stop flag
+  EXPECT_EQ(end_frame(cli::Args{}, 120, 30), std::nullopt);      // a live run
+}
+
+TEST(RecordChecks, InTheirOrder) {
+  struct Case {
+    const char* name;
+    bool ac, finalize, ambix, audio;
+    const char* error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"--ac without -f", true, false, false, true, "arg --ac is used but audio is not being encoded (-f is not passed)"},
+      {"-x does not count as -f for --ac", true, false, true, true,
+       "arg --ac is used but audio is not being encoded (-f is not passed)"},
+      {"-f without audio", false, true, false, false, "missing audio file: -a <path>"},
+      {"-x without audio", false, false, true, false, "missing audio file: -a <path>"},
+      {"-x -f --ac without audio", true, true, true, false, "missing audio file: -a <path>"},
+      {"-f with audio", true, true, false, true, nullptr},
+      {"plain", false, false, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cli::RecordArgs rec;
+    if (c.ac) rec.ac = cli::AudioCodec::Aac;
+    rec.finalize = c.finalize;
+    rec.ambix = c.ambix;
+    const auto audio = c.audio ? std::optional<std::filesystem::path>("song.wav") : std::nullopt;
+    const auto st = check_record_args(rec, audio);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(st) << st.error().joined();
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error().joined(), c.error);
+    }
+  }
+  cli::RecordArgs x;
+  x.ambix = true;
+  ASSERT_TRUE(check_record_args(x, "song.wav"));
+  EXPECT_TRUE(x.finalize);
+  EXPECT_TRUE(x.inject);
+}
+
+rendering::ParamBinding binding(const char* text, std::vector<rendering::ParamVar> vars, std::uint8_t param) {
+  auto fn = rendering::compile_param_expr(text, vars);
+  EXPECT_TRUE(fn) << fn.error().joined();
+  return {std::move(*fn), rendering::ParamSlot{0, 0, 0, param}};
+}
+
+TEST(ParamEvaluation, EachParameterOnceWhenOneOfItsVariablesChanged) {
+  using rendering::ParamVar;
+  using rendering::SceneVarKind;
+  const auto cc = ParamVar::controller(3, 7);
+  const auto peak = ParamVar::scene(SceneVarKind::Peak);
+  test::ColourScene scene("params");
+  // param 0 reads the controller and Peak, param 1 only the controller, param 2 a note.
+  scene.param_deps()[cc].push_back(binding("Ch3Cc7 + Peak", {cc, peak}, 0));
+  scene.param_deps()[peak].push_back(binding("Ch3Cc7 + Peak", {cc, peak}, 0));
+  scene.param_deps()[cc].push_back(binding("Ch3Cc7 * 2", {cc}, 1));
+  const auto note = ParamVar::velocity(0, 64);
+  scene.param_deps()[note].push_back(binding("Ch0Vel64", {note}, 2));
+
+  auto in = rendering::zero_param_inputs();
+  std::array<ruvo::MidiChannelState, 16> midi{};
+  midi[3].cc[7] = 0.5f;
+  in.midi = midi;
+  in.peak = 0.25f;
+
+  // A frame with the control change twice and the scalars.
+  scene.changed_vars() = {cc, cc, peak};
+  evaluate_params(scene, in);
+  EXPECT_EQ(scene.param_writes, 2);
+  EXPECT_EQ(scene.params_[0], 0.75f);
+  EXPECT_EQ(scene.params_[1], 1.f);
+  EXPECT_TRUE(scene.changed_vars().empty());
+
+  // A frame with only the scalars: the parameter that reads only MIDI stays.
+  midi[3].cc[7] = 1.f;
+  scene.changed_vars() = {peak};
+  evaluate_params(scene, in);
+  EXPECT_EQ(scene.param_writes, 3);
+  EXPECT_EQ(scene.params_[0], 1.25f);
+  EXPECT_EQ(scene.params_[1], 1.f);
+}
+
+}  // namespace
+}  // namespace lum
