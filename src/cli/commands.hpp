@@ -16,7 +16,8 @@ Status run_dl(const DownloadArgs& args, const CfgPath& cfg);
 Status run_ul(const UploadArgs& args, const CfgPath& cfg);
 Status run_new(const NewShaderArgs& args, const CfgPath& cfg);
 Status run_pkg(const PackageArgs& args);
-Status run_genproj(const GenProjectArgs& args);
+// genproj reads the top-level options (-i, -s, ...) besides its own.
+Status run_genproj(const Args& top, const GenProjectArgs& args);
 Status run_audio_inputs(const AudioInputsArgs& args);
 Status run_cam_list(const CamListArgs& args);
 Status run_cam_opts(const CamOptsArgs& args);

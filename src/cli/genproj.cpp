@@ -115,9 +115,4 @@ Status run_genproj(const Args& top, const GenProjectArgs& args) {
   return run_genproj_with(top, args, ops);
 }
 
-// The top-level options are needed; the entry must hand them over (run_genproj(top, args)).
-Status run_genproj(const GenProjectArgs&) {
-  return fail("genproj needs the top-level options: the entry must call run_genproj(args, genproj_args)");
-}
-
 }  // namespace lum::cli

@@ -35,7 +35,7 @@ Status dispatch(cli::Args args) {
           [&](const cli::DownloadArgs& a) { return cli::run_dl(a, cfg); },
           [&](const cli::UploadArgs& a) { return cli::run_ul(a, cfg); },
           [](const cli::PackageArgs& a) { return cli::run_pkg(a); },
-          [](const cli::GenProjectArgs& a) { return cli::run_genproj(a); },
+          [&](const cli::GenProjectArgs& a) { return cli::run_genproj(args, a); },
           [&](const cli::NewShaderArgs& a) { return cli::run_new(a, cfg); },
           [](const cli::AudioInputsArgs& a) { return cli::run_audio_inputs(a); },
           [](const cli::CamListArgs& a) { return cli::run_cam_list(a); },
