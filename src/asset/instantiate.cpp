@@ -1,6 +1,7 @@
 #include "src/asset/instantiate.hpp"
 
 #include "src/asset/cache.hpp"
+#include "src/asset/load_path.hpp"
 #include "src/asset/media.hpp"
 #include "src/asset/media_texture.hpp"
 #include "src/asset/shader_id.hpp"
@@ -109,10 +110,7 @@ Result<vitrine::Shader> cached_or_downloaded(const ShaderLoadContext& ctx, const
 Result<vitrine::Shader> resolve_shader_record(const ShaderLoadContext& ctx, std::string_view name) {
   std::error_code ec;
   const std::filesystem::path path(name);
-  if (!name.empty()) {
-    (void)std::filesystem::status(path, ec);
-    if (!ec && std::filesystem::exists(path, ec)) return load_shader_at(path);
-  }
+  if (!name.empty() && std::filesystem::exists(path, ec)) return load_shader(path, true);
   const std::string id = LUM_TRY(parse_shader_id(std::string(name)));
   if (const auto it = ctx.local_shaders.find(id); it != ctx.local_shaders.end()) {
     constexpr std::string_view log_target = "lumatrope::rendering::scene";

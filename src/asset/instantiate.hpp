@@ -46,7 +46,4 @@ Status load_shader_media(AssetManager& assets, const ShaderLoadContext& ctx, con
 // record's own name.
 std::string effect_name(const ShaderLoadContext& ctx, std::string_view name, const vitrine::Shader& shader);
 
-// Reads a shader folder or JSON export at an existing path.
-Result<vitrine::Shader> load_shader_at(const std::filesystem::path& path);
-
 }  // namespace lum::asset

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "src/asset/cache.hpp"
+#include "src/asset/extract.hpp"
 #include "src/util/log.hpp"
 #include "src/vfx/effect_load.hpp"
 #include "tests/asset/media_files.hpp"
@@ -89,6 +91,39 @@ TEST_F(EffectLoad, LocalOverrideThenCacheThenServiceWithOneRetry) {
   ctx.first_build = false;
   ASSERT_TRUE(load("abc123"));
   EXPECT_EQ(requests(), 3u);
+}
+
+// An image pass that paints `value`.
+RenderPass paint(float value) {
+  return image_pass(fmt::format("void mainImage(out vec4 c, in vec2 f) {{ c = vec4({}); }}\n", value));
+}
+
+TEST_F(EffectLoad, AnExistingPathWinsOverOverrideAndCache) {
+  // A shader folder named like the id, in the working folder.
+  ASSERT_TRUE(asset::extract_shader(named("abc123", "On disk", {paint(0.25f)}), dir / "out", false));
+  ASSERT_FALSE(fs::is_empty(dir / "out"));
+  fs::rename(fs::directory_iterator(dir / "out")->path(), dir / "abc123");
+  struct InFolder {
+    fs::path before = fs::current_path();
+    explicit InFolder(const fs::path& p) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(before); }
+  } in_folder(dir.path());
+  ctx.local_shaders["abc123"] = {named("abc123", "Local", {paint(0.5f)}), "elsewhere"};
+  ASSERT_TRUE(asset::store_shader_entry(ctx.cache_folder, "abc123", named("abc123", "Cached", {paint(0.75f)})));
+
+  RenderWorld world;
+  const auto target = rgba32f_target(2, 2);
+  const auto shown = [&](std::string_view name) {
+    auto effect = load(name);
+    EXPECT_TRUE(effect) << effect.error().joined();
+    return effect ? render_frame(*effect, world, target).at(0, 0)[0] : -1.f;
+  };
+  EXPECT_EQ(shown("abc123"), 0.25f);
+  fs::remove_all(dir / "abc123");
+  EXPECT_EQ(shown("abc123"), 0.5f);
+  ctx.local_shaders.clear();
+  EXPECT_EQ(shown("abc123"), 0.75f);
+  EXPECT_EQ(requests(), 0u);
 }
 
 TEST_F(EffectLoad, FailedDownloads) {
