@@ -21,8 +21,6 @@
 #include "tests/rendering/scene_files.hpp"
 #include "tests/support/gl/headless_gl.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "src/vfx/effect.hpp"
-#include "vitrine/json_reader.hpp"
 #include "vitrine/json_writer.hpp"
 #include "vitrine/model.hpp"
 
@@ -97,6 +95,9 @@ class SceneTest : public test::GlTest {
     log::init_logging();
     log::set_capture(&log_);
     config_.cache_folder = dir_ / "cache";
+    // The media cubemap's six faces, already in the download cache.
+    test::write_png(dir_ / "cache/cube.png", 2, {9, 9, 9, 255});
+    for (int i = 1; i < 6; ++i) test::write_png(dir_ / ("cache/cube_" + std::to_string(i) + ".png"), 2, {9, 9, 9, 255});
   }
   void TearDown() override {
     log::set_capture(nullptr);
@@ -134,37 +135,7 @@ class SceneTest : public test::GlTest {
     SceneOptions options;
     options.width = width;
     options.height = height;
-    return build_scene_with(config_, std::move(*project), options, midi_, json_export_loader());
-  }
-
-  // Layers named by the path of a JSON export, read and built into effects with the
-  // media they use already in the store.
-  SceneShaderLoader json_export_loader() {
-    return [this](const Config&, ShaderMap, const SceneOptions&) -> Result<LayerLoader> {
-      return LayerLoader([this](const LayerConfig& layer, uint32_t w, uint32_t h,
-                                std::optional<bool> output_cubemap) -> Result<vfx::Effect> {
-        std::error_code ec;
-        if (!fs::is_regular_file(layer.fx, ec)) return failf("invalid shader id/url or non-existent path: {}", layer.fx);
-        auto shader = LUM_TRY(vitrine::read_json_shader(test::read_file(layer.fx)));
-        LUM_TRY(add_cube_media());
-        vfx::EffectOptions options;
-        options.output_cubemap = output_cubemap;
-        options.alpha = layer.alpha;
-        return vfx::instantiate_effect(shader.info.name + " (" + layer.fx + ")", w, h, std::move(shader), assets_,
-                                       options);
-      });
-    };
-  }
-
-  Status add_cube_media() {
-    if (assets_.find_cubemap(cube_media)) return {};
-    auto cube = LUM_TRY(platform::gl::TextureCube::create(2, platform::gl::TextureFormat::Rgba8, platform::gl::Mipmaps::One));
-    const std::vector<uint8_t> grey(2 * 2 * 4, 9);
-    for (int face = 0; face < 6; ++face)
-      LUM_TRY(cube.upload_face(static_cast<platform::gl::CubeFace>(face), 0, platform::gl::PixelFormat::Rgba,
-                               platform::gl::PixelType::U8, std::as_bytes(std::span(grey))));
-    assets_.add_cubemap(cube_media, false, std::move(cube));
-    return {};
+    return build_scene(config_, std::move(*project), options, assets_, midi_);
   }
 
   // Renders one frame with the current uniforms into a target of the given size.
