@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vitrine/json_reader.hpp"
+#include "vitrine/json_writer.hpp"
 
 namespace lum::vitrine {
 namespace {
@@ -189,6 +190,30 @@ TEST(JsonReader, PositionsAndTheEndOfTheText) {
   ASSERT_FALSE(deep);
   EXPECT_TRUE(deep.error().text().starts_with("recursion limit exceeded")) << deep.error().text();
   EXPECT_FALSE(read_json_shader(nested(100000)));
+}
+
+// Every one-character damage of a valid record either reads or fails with a positioned error.
+TEST(JsonReader, DamagedRecordsFailCleanly) {
+  const std::string_view replacements[] = {"", "{", "}", "[", "]", "\"", ",", ":", "0", "-", "\\", "\x01", "\xc3"};
+  int read = 0;
+  for (std::size_t at = 0; at < base.size(); ++at) {
+    for (std::string_view r : replacements) {
+      std::string doc = base;
+      doc.replace(at, 1, r);
+      auto s = read_json_shader(doc);
+      if (s) {
+        ++read;
+        auto again = read_json_shader(shader_to_json_pretty(*s));
+        ASSERT_TRUE(again) << doc;
+        EXPECT_EQ(*again, *s) << doc;
+      } else {
+        EXPECT_NE(s.error().text().find(" at line 1 column "), std::string::npos) << doc << ": " << s.error().text();
+      }
+      EXPECT_FALSE(parse_json_shader(doc)) << doc;  // an object is not the answer form
+      EXPECT_EQ(parse_json_shader("[" + doc + "]").has_value(), s.has_value()) << doc;
+    }
+  }
+  EXPECT_GT(read, 0);  // replacing digits, letters in skipped values and the like still reads
 }
 
 TEST(ParseJsonShader, AnswerForms) {
