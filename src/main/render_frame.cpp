@@ -39,11 +39,9 @@ void begin_window_frame(const RunState& s) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-vfx::LiveTextures live_textures(const RenderInputs& in) {
-  vfx::LiveTextures t;
-  t.midi = in.midi_texture.created() ? &in.midi_texture : nullptr;
-  t.keyboard = in.keyboard_texture.created() ? &in.keyboard_texture : nullptr;
-  return t;
+vfx::LiveTextures live_textures(RenderInputs& in) {
+  if (!in.textures.midi().created()) return {};
+  return in.textures.live();
 }
 
 }  // namespace

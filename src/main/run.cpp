@@ -18,19 +18,6 @@ namespace {
 
 constexpr std::string_view log_target = "lumatrope::main::run";
 
-// A texture of zeros (every key up, every MIDI value at rest); failing to make one is a
-// broken invariant.
-platform::gl::Texture2D zero_texture(std::uint32_t w, std::uint32_t h, platform::gl::TextureFormat format,
-                                     platform::gl::PixelType type, std::size_t texel_bytes) {
-  namespace gl = platform::gl;
-  auto tex = gl::Texture2D::create(w, h, format, gl::Mipmaps::One);
-  if (!tex) panic_with_error(std::move(tex).error().context("creating a run texture"));
-  const std::vector<std::byte> zeros(std::size_t{w} * h * texel_bytes);
-  if (auto st = tex->upload(0, gl::PixelFormat::Red, type, zeros); !st)
-    panic_with_error(std::move(st).error().context("clearing a run texture"));
-  return std::move(*tex);
-}
-
 // Audio and MIDI inputs are not built yet: say so instead of running without them.
 Status refuse_unbuilt_inputs(const RunArgs& a) {
   if (a.audio) return failf("audio input is not available yet: {}", a.audio->string());
@@ -63,7 +50,6 @@ std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start
 Status run(RunArgs a, const platform::Display& display) { return run(std::move(a), display, RunEnv{}); }
 
 Status run(RunArgs a, const platform::Display& display, RunEnv env) {
-  namespace gl = platform::gl;
   pacer::SystemClock system_clock;
   pacer::Clock& clock = env.clock != nullptr ? *env.clock : system_clock;
   const std::filesystem::path window_file =
@@ -84,7 +70,10 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   s.fov_deg = a.fov_deg;
   s.scenes = env.scenes != nullptr ? std::move(env.scenes) : make_scene_factory();
 
-  s.inputs.midi_texture = zero_texture(128, 80, gl::TextureFormat::R32F, gl::PixelType::F32, 4);
+  // The audio, MIDI and keyboard textures, all at rest.
+  auto textures = input::RunTextures::create();
+  if (!textures) panic_with_error(std::move(textures).error().context("creating the run's textures"));
+  s.inputs.textures = std::move(*textures);
 
   const float fps = static_cast<float>(s.target_fps);
   auto& u = s.inputs.uniforms;
@@ -100,7 +89,6 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   u.frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(start));
   s.end_frame = end_frame(s.args, start, s.target_fps);
 
-  s.inputs.keyboard_texture = zero_texture(512, 3, gl::TextureFormat::R8, gl::PixelType::U8, 1);
   for (int n = 0; n < 4; ++n) {
     s.inputs.channel_uniform_names[2 * n] = fmt::format("iChannel{}", n);
     s.inputs.channel_uniform_names[2 * n + 1] = fmt::format("iChannelResolution{}", n);

@@ -59,7 +59,6 @@ struct SceneRequest {
   vfx::StereoMode stereo = vfx::StereoMode::Mono;
   float ipd = 0.063f;
   float fov_rad = 1.0471976f;
-  const platform::gl::Texture2D* midi_texture = nullptr;
   bool first_build = true;
 };
 

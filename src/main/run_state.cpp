@@ -17,7 +17,6 @@ SceneRequest scene_request(const RunState& s) {
   r.stereo = static_cast<vfx::StereoMode>(s.args.stereo);
   r.ipd = s.args.ipd;
   r.fov_rad = s.fov_deg * 0.017453292f;
-  r.midi_texture = s.inputs.midi_texture.created() ? &s.inputs.midi_texture : nullptr;
   r.first_build = s.first_build;
   return r;
 }

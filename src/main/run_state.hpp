@@ -11,13 +11,13 @@
 #include "pacer/fps_meter.hpp"
 #include "ruvo/midi_channel_state.hpp"
 #include "src/cli/args/args.hpp"
+#include "src/input/run_textures.hpp"
 #include "src/main/config/config.hpp"
 #include "src/main/config/project.hpp"
 #include "src/main/render_frame_sink.hpp"
 #include "src/main/run_scene.hpp"
 #include "src/platform/ctrl_c.hpp"
 #include "src/platform/display.hpp"
-#include "src/platform/gl/texture_2d.hpp"
 #include "src/vfx/frame_uniforms.hpp"
 
 namespace lum {
@@ -33,8 +33,9 @@ inline constexpr std::uint32_t mod_logo = 0x800;
 // source stay absent, the MIDI state block keeps its defaults.
 struct RenderInputs {
   std::array<ruvo::MidiChannelState, ruvo::midi_channel_count> midi{};
-  platform::gl::Texture2D midi_texture;      // 128 x 80 floats
-  platform::gl::Texture2D keyboard_texture;  // 512 x 3, every key up
+  // Audio (512 x 2), MIDI (128 x 80 floats) and keyboard (512 x 3) textures, created
+  // cleared; nothing writes the keyboard texture during the run.
+  input::RunTextures textures;
   std::array<std::string, 8> channel_uniform_names;
   vfx::FrameUniforms uniforms;
 };
