@@ -131,6 +131,28 @@ TEST(ShaderCfgReader, RoundTripAndForms) {
   }
 }
 
+// Every one-character damage of a written file either reads or fails with a line and column.
+TEST(ShaderCfgReader, DamagedFilesFailCleanly) {
+  const std::string text = serialize_shader_cfg(sample_cfg());
+  const std::string_view replacements[] = {"", "(", ")", "[", "]", "{", "}", "\"", ",", ":", "0", "x", "\\", "/*"};
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::string_view r : replacements) {
+      std::string doc = text;
+      doc.replace(at, 1, r);
+      auto cfg = deserialize_shader_cfg(doc);
+      if (cfg) {
+        auto again = deserialize_shader_cfg(serialize_shader_cfg(*cfg));
+        ASSERT_TRUE(again) << doc;
+        EXPECT_EQ(*again, *cfg) << doc;
+      } else {
+        const std::string& t = cfg.error().text();
+        EXPECT_TRUE(!t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) && t.find(": ") != std::string::npos)
+            << doc << " gave: " << t;
+      }
+    }
+  }
+}
+
 TEST(ShaderCfgReader, Refusals) {
   struct Case {
     std::string text;
