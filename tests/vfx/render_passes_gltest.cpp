@@ -62,6 +62,16 @@ TEST_F(RenderPasses, PassesReadThisFrameFromEarlierPassesAndLastFrameFromThemsel
   EXPECT_EQ(test::read_texture(*effect.textures[0].texture_2d(0)).at(0, 0), (Rgba{4, 3, 0, 1}));
 }
 
+TEST_F(RenderPasses, CommonPassesJoinInRecordOrderEachEndedByALineFeed) {
+  // The first ends in a line comment without a line feed; the second calls the first.
+  RenderWorld world;
+  auto effect = build(shader_of({common_pass("float a() { return 0.25; } // first"),
+                                 image_pass("void mainImage(out vec4 c, in vec2 f) { c = vec4(b()); }"),
+                                 common_pass("float b() { return a() * 2.0; }")}),
+                      world, 1, 1, with_alpha());
+  EXPECT_EQ(render_frame(effect, world, rgba32f_target(1, 1)).at(0, 0), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
+}
+
 TEST_F(RenderPasses, CubemapPassRoundTrip) {
   // The cube-map pass writes each texel's ray direction; the image samples the cube along
   // +X, -X, +Y, -Y, +Z, -Z in its pixels 0-5 and must get the directions back.
