@@ -1,5 +1,7 @@
 #include "src/asset/extract.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "src/asset/shader_files.hpp"
@@ -36,7 +38,12 @@ Status extract_shader(vitrine::Shader shader, const std::filesystem::path& out_d
   LUM_TRY(check_outside_id(shader.info.id));
   const std::string folder_name = shader_file_stem(shader);
   LUM_TRY(check_file_name(folder_name, "shader folder"));
-  for (const auto& p : shader.renderpass) LUM_TRY(check_file_name(p.name, "pass name"));
+  for (const auto& p : shader.renderpass) {
+    LUM_TRY(check_file_name(p.name, "pass name"));
+    // shader.ron refuses these on reading; a folder that cannot be read back is not written.
+    for (const auto& [name, value] : p.params)
+      if (!std::isfinite(value)) return failf("parameter `{}` of pass `{}` is not a finite number", name, p.name);
+  }
   const std::filesystem::path folder = out_dir / folder_name;
 
   std::error_code ec;

@@ -10,7 +10,7 @@
 #include "src/asset/folder_reader.hpp"
 #include "src/asset/load_path.hpp"
 #include "src/asset/shader_files.hpp"
-#include "src/util/log.hpp"
+#include "tests/asset/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "vitrine/convert.hpp"
 #include "vitrine/json_writer.hpp"
@@ -68,8 +68,7 @@ TEST(Fixtures, ExtractReadAndPackEveryRecord) {
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
 
-  setenv("LUM_LOG", "error", 1);
-  log::init_logging();
+  lum::test::ScopedLogLevel quiet("error");
   int round_trips = 0;
   std::map<std::string, int> failures;
   for (const auto& file : files) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "src/asset/extract.hpp"
 #include "src/asset/folder_reader.hpp"
@@ -123,6 +124,15 @@ TEST(ExtractShader, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
     ASSERT_FALSE(r) << c.id << " " << c.pass_name;
     EXPECT_EQ(r.error().text(), c.error);
     EXPECT_FALSE(fs::exists(tmp / "out"));
+  }
+  {
+    TempDir t;
+    vitrine::Shader s = vitrine::test::multipass_shader();
+    s.renderpass[1].params["huge"] = std::numeric_limits<float>::infinity();
+    auto r = extract_shader(s, t / "out", false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "parameter `huge` of pass `Buffer A` is not a finite number");
+    EXPECT_FALSE(fs::exists(t / "out"));
   }
   // The id of a shader the service has not stored yet is still a fine name.
   TempDir tmp;
