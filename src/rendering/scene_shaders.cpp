@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "src/asset/instantiate.hpp"
+#include "src/asset/overrides.hpp"
 #include "src/rendering/scene.hpp"
 #include "src/vfx/effect_load.hpp"
 
@@ -14,6 +15,8 @@ Result<Scene> build_scene(Config config, Project project, const SceneOptions& op
                                              const SceneOptions& opts) -> Result<LayerLoader> {
     // Shared by every layer of this build, and dropped with it.
     auto context = std::make_shared<asset::ShaderLoadContext>();
+    // Every build reads the local shader folders anew; a broken one fails the build.
+    context->local_shaders = LUM_TRY(asset::collect_local_shaders());
     context->first_build = opts.first_build;
     context->cache_folder = cfg.cache_folder;
     context->refetch = opts.refetch;

@@ -98,5 +98,16 @@ TEST_F(SceneTest, UnusedInputsAndChainsAreWarnedAboutAndNeverOpened) {
   EXPECT_NE(log_.find("texture resolution for chain `out`: 8x8"), std::string::npos) << log_;
 }
 
+TEST_F(SceneTest, BrokenLocalShaderFolderFailsEveryBuild) {
+  const std::string project = "(chains: [(id: \"out\", layers: [(fx: \"" + solid() + "\")])], output: (id: \"out\"))";
+  ASSERT_TRUE(build(project));
+  // Read at every build, also when no layer uses it.
+  test::write_file(dir_ / "work/extracted_shaders/abc123-broken/shader.ron", "not a shader folder");
+  EXPECT_FALSE(build(project));
+  // Without a hyphen the folder is not a local shader folder.
+  std::filesystem::rename(dir_ / "work/extracted_shaders/abc123-broken", dir_ / "work/extracted_shaders/broken");
+  EXPECT_TRUE(build(project));
+}
+
 }  // namespace
 }  // namespace lum::rendering
