@@ -56,6 +56,8 @@ struct RunState {
   const platform::Display* display;  // absent only in tests without a window
   bool paused = false;
   bool recording = false;
+  // Before the scene: a scene may use what its factory keeps (the media textures).
+  std::unique_ptr<SceneFactory> scenes;
   std::unique_ptr<RunScene> scene;
   std::unique_ptr<FrameSink> sink;
   bool screenshot_requested = false;
@@ -77,7 +79,6 @@ struct RunState {
   float fov_deg = 60.f;
   bool first_build = true;
 
-  std::unique_ptr<SceneFactory> scenes;
   // Present in paced runs only.
   ReloadChannel* reload = nullptr;
   // A failure that ends the run once the loop has stopped (a recorder that no longer
