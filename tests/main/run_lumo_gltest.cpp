@@ -1,0 +1,151 @@
+// The real lumo on a real X server (Xvfb in CI) with the bundled example shader: Ctrl-C
+// ends it in order, keys typed into its window reach it, and an edited shader reloads.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "src/platform/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lum {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waits (bounded) until the file holds the text; the file's content either way.
+std::string wait_for(const fs::path& file, std::string_view text) {
+  std::string content;
+  for (int i = 0; i < 1200; ++i) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) content = test::read_file(file);
+    if (content.find(text) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return content;
+}
+
+class LumoOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0')
+      GTEST_SKIP() << "DISPLAY is unset: run under xvfb-run for window tests";
+    // The example shader, copied so it can be edited.
+    fs::copy(fs::path(LUM_SOURCE_DIR) / "examples" / "shaders" / "plasma", shader_dir);
+    setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("LUM_LOG", "info", 1);
+  }
+  void TearDown() override {
+    if (child) {
+      child->kill(SIGKILL);
+      (void)child->wait();
+    }
+  }
+
+  void start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {std::string(LUM_BINARY_DIR) + "/lumo", "-i", shader_dir.string(), "-s", "64x36"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    platform::SpawnOptions opts;
+    opts.out = platform::Stdio::Pipe;
+    opts.err_file = log;
+    opts.cwd = dir.path();
+    auto c = platform::spawn(argv, opts);
+    ASSERT_TRUE(c) << c.error().joined();
+    child.emplace(std::move(*c));
+  }
+
+  // Waits for the end; gives stdout.
+  std::string finish(platform::ExitStatus& status) {
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(child->stdout_pipe().get(), buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    auto st = child->wait();
+    EXPECT_TRUE(st) << st.error().joined();
+    if (st) status = *st;
+    child.reset();
+    return out;
+  }
+
+  test::TempDir dir;
+  fs::path shader_dir = dir / "plasma";
+  fs::path log = dir / "lumo.log";
+  std::optional<platform::Child> child;
+};
+
+TEST_F(LumoOnX, CtrlCEndsTheRunInOrder) {
+  start();
+  const std::string running = wait_for(log, "render timestamp (sec): 1\n");
+  ASSERT_NE(running.find("render timestamp (sec): 1\n"), std::string::npos) << running;
+  EXPECT_NE(running.find("[INFO ] watching shader: " + shader_dir.string() + "\n"), std::string::npos) << running;
+  child->kill(SIGINT);
+  platform::ExitStatus status;
+  EXPECT_EQ(finish(status), "got ctrl-c\n");
+  EXPECT_TRUE(status.success()) << status.describe();
+  const std::string logged = test::read_file(log);
+  EXPECT_TRUE(logged.ends_with("[INFO ] terminating\n")) << logged;
+  EXPECT_EQ(test::read_file(dir / "data" / "Lumatrope" / "data" / "window.ron"),
+            "#![enable(implicit_some)]\r\n(\r\n\tx: 0,\r\n\ty: 0,\r\n)");
+}
+
+TEST_F(LumoOnX, EditingTheShaderReloadsItAndABrokenSaveKeepsRunning) {
+  start();
+  ASSERT_NE(wait_for(log, "render timestamp (sec): 1\n").find("render timestamp (sec): 1\n"), std::string::npos);
+  const fs::path image = shader_dir / "Image.frag";
+  std::string code = test::read_file(image);
+  test::write_file(image, code + "\n// edited\n");
+  const std::string reloaded = wait_for(log, "reloading finished");
+  EXPECT_NE(reloaded.find("[INFO ] reloading shaders from disk: [\"" + shader_dir.string() + "\"]\n"),
+            std::string::npos)
+      << reloaded;
+  ASSERT_NE(reloaded.find("[INFO ] reloading finished\n"), std::string::npos) << reloaded;
+
+  test::write_file(image, code + "\nthis is not glsl\n");
+  const std::string broken = wait_for(log, "[ERROR]");
+  ASSERT_NE(broken.find("[ERROR]"), std::string::npos) << broken;
+  EXPECT_EQ(broken.find("reloading finished"), broken.rfind("reloading finished")) << broken;
+  // Still rendering: the next whole second is logged after the failure.
+  const auto after = broken.size();
+  std::string later;
+  for (int i = 0; i < 600 && later.find("render timestamp", after) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    later = test::read_file(log);
+  }
+  EXPECT_NE(later.find("render timestamp", after), std::string::npos) << later;
+  child->kill(SIGINT);
+  platform::ExitStatus status;
+  finish(status);
+  EXPECT_TRUE(status.success()) << status.describe();
+}
+
+// One pass through the real keyboard path: xdotool types into the window.
+TEST_F(LumoOnX, KeysTypedIntoTheWindowReachTheRun) {
+  start();
+  ASSERT_NE(wait_for(log, "render timestamp (sec): 0\n").find("render timestamp"), std::string::npos);
+  auto found = platform::run_capture({"xdotool", "search", "--sync", "--name", "^Lumatrope$"});
+  ASSERT_TRUE(found) << found.error().joined();
+  ASSERT_TRUE(found->status.success()) << found->err;
+  const std::string window = found->out.substr(0, found->out.find('\n'));
+  const auto key = [&](const char* name) {
+    auto r = platform::run_capture({"xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", name});
+    ASSERT_TRUE(r && r->status.success()) << (r ? r->err : r.error().joined());
+  };
+  key("Up");
+  EXPECT_NE(wait_for(log, "fov: 59").find("[INFO ] fov: 59"), std::string::npos);
+  key("space");  // 360° mode logs the field of view it keeps
+  std::string logged = wait_for(log, "°\n[INFO ] fov: ");
+  EXPECT_NE(logged.find("[INFO ] fov: 59"), logged.rfind("[INFO ] fov: 59")) << logged;
+  // Escape ends it (SDL windows do not survive xdotool's windowclose).
+  key("Escape");
+  platform::ExitStatus status;
+  EXPECT_EQ(finish(status), "");
+  EXPECT_TRUE(status.success()) << status.describe();
+  EXPECT_TRUE(test::read_file(log).ends_with("[INFO ] terminating\n"));
+}
+
+}  // namespace
+}  // namespace lum
