@@ -16,11 +16,12 @@ Result<PassKind> pass_kind_of_render_pass(const RenderPass& pass) {
     case PassType::Common:
       return PassKind::Common;
     case PassType::Image:
-    case PassType::Sound: {
-      PassKind kind = pass.type == PassType::Image ? PassKind::Image : PassKind::Sound;
-      if (!out || *out != pass_kind_info(kind).output_id) return fail("invalid pass output id");
-      return kind;
-    }
+      if (!out || *out != pass_kind_info(PassKind::Image).output_id) return fail("invalid pass output id");
+      return PassKind::Image;
+    case PassType::Sound:
+      // The service sends sound passes without outputs; they are carried, never rendered.
+      if (out && *out != pass_kind_info(PassKind::Sound).output_id) return fail("invalid pass output id");
+      return PassKind::Sound;
     case PassType::Buffer:
       if (!out) return fail("missing pass output");
       for (PassKind k : {PassKind::BufferA, PassKind::BufferB, PassKind::BufferC, PassKind::BufferD})

@@ -42,7 +42,9 @@ std::string compare_passes(const vitrine::Shader& original, const vitrine::Shade
     std::string k(name_of(kind));
     if (g.code != w->code) return k + ": code differs";
     if (g.params != w->params) return k + ": params differ";
-    if (g.outputs != w->outputs) return k + ": outputs differ";
+    // A sound pass the service sent without outputs comes back with its fixed one.
+    const bool sound_gained_output = kind == PassKind::Sound && w->outputs.empty() && g.outputs.size() == 1;
+    if (g.outputs != w->outputs && !sound_gained_output) return k + ": outputs differ";
     std::map<int, vitrine::Input> last;
     for (const auto& in : w->inputs)
       if (in.channel >= 0 && in.channel <= 3) last[in.channel] = in;

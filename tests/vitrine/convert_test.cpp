@@ -91,7 +91,8 @@ TEST(Convert, PassKindsFromTypeAndOutput) {
       {pass(PassType::Common, {"junk"}), "Common"},
       {pass(PassType::Image, {"4dXGR8"}), "invalid pass output id"},
       {pass(PassType::Image, {}), "invalid pass output id"},
-      {pass(PassType::Sound, {}), "invalid pass output id"},
+      {pass(PassType::Sound, {}), "Sound"},  // as the service sends them
+      {pass(PassType::Sound, {"4dXGR8"}), "invalid pass output id"},
       {pass(PassType::Buffer, {}), "missing pass output"},
       {pass(PassType::Buffer, {"4dfGRr"}), "invalid buffer output id"},
       {pass(PassType::Cubemap, {}), "missing pass output"},
@@ -186,7 +187,7 @@ TEST(Convert, RefusedRecordsAreErrors) {
       {with_passes({pass(PassType::Image, {"4dfGRr"}, {input("XdX3Rn", InputType::Cubemap, 0)})}), "asset not found"},
       {with_passes({pass(PassType::Image, {"4dfGRr"}, {input("257", InputType::Buffer, 0)})}), "asset not found"},
       {with_passes({pass(PassType::Image, {"4dfGRr"}), pass(PassType::Buffer, {})}), "missing pass output"},
-      {with_passes({pass(PassType::Sound, {})}), "invalid pass output id"},
+      {with_passes({pass(PassType::Sound, {"junk"})}), "invalid pass output id"},
   };
   for (const auto& c : cases) {
     auto cfg = shader_cfg_from_shader(c.shader);
