@@ -102,7 +102,7 @@ def main():
         # (a) the real thing
         shader = tmp / "shader"
         shutil.copytree(SHADER, shader)
-        t_a, mem_a = run_measured([lumo, "rec", "-i", shader, "-s", args.size, "-r", str(args.fps),
+        t_a, mem_a = run_measured([lumo, "-i", shader, "-s", args.size, "-r", str(args.fps), "rec",
                                    "-l", str(n // args.fps), "-o", tmp / "rec.mp4"], cwd=tmp, env=env)
         a = n / t_a
         recorded = probe_frames(tmp / "rec.mp4")

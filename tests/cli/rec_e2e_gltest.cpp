@@ -1,0 +1,305 @@
+// Recording and screenshots end to end: the built lumo in a window on the X display
+// (Xvfb in CI), checked with the real ffprobe and ffmpeg. Sizes stay tiny: software GL.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/platform/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lum::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ExitStatus;
+
+constexpr const char* shader_ron =
+    "#![enable(implicit_some)]\n(\n\tmeta: (\n\t\tid: \"-1\",\n\t\tname: \"e2e\",\n\t\tdescription: \"\",\n"
+    "\t\ttags: [],\n\t),\n\tpasses: {\n\t\tImage: (\n\t\t\tparams: {},\n\t\t\tinputs: [None, None, None, None],\n"
+    "\t\t),\n\t},\n)\n";
+
+// Red over the top half, blue below: shows which way up a frame was written.
+constexpr const char* halves_frag =
+    "void mainImage(out vec4 c, in vec2 p) {\n"
+    "    c = p.y >= 0.5 * iResolution.y ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n"
+    "}\n";
+
+// The frame number in red (low byte) and green (high byte), exactly representable.
+constexpr const char* counter_frag =
+    "void mainImage(out vec4 c, in vec2 p) {\n"
+    "    c = vec4(float(iFrame % 256) / 255.0, float(iFrame / 256) / 255.0, 0.0, 1.0);\n"
+    "}\n";
+
+fs::path write_shader(const fs::path& dir, const char* frag) {
+  write_file(dir / "shader.ron", shader_ron);
+  write_file(dir / "Image.frag", frag);
+  return dir;
+}
+
+std::string capture(const std::vector<std::string>& argv, const fs::path& cwd) {
+  platform::SpawnOptions o;
+  o.cwd = cwd;
+  auto r = platform::run_capture(argv, o);
+  EXPECT_TRUE(r && r->status.success()) << argv[0] << " " << argv.back() << ": "
+                                         << (r ? r->err : r.error().joined());
+  return r ? r->out : std::string();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) out.push_back(l);
+  return out;
+}
+
+// ffprobe's value of one entry of the first stream of a kind ("v" or "a").
+std::string probe_stream(const fs::path& file, const std::string& kind, const std::string& entry) {
+  auto out = capture({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries", "stream=" + entry,
+                      "-of", "default=noprint_wrappers=1:nokey=1", file.string()},
+                     file.parent_path());
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+int count_frames(const fs::path& file) {
+  const auto out = capture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", file.string()},
+                           file.parent_path());
+  return out.empty() ? -1 : std::stoi(out);
+}
+
+// Decoded frames as rgb24, top row first.
+struct Frames {
+  int width = 0, height = 0;
+  std::string rgb;
+  std::size_t count() const { return rgb.size() / (std::size_t(width) * height * 3); }
+  std::array<int, 3> at(std::size_t frame, int x, int y) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) +
+                    ((frame * height + y) * width + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Frames decode(const fs::path& file, int w, int h) {
+  return {w, h,
+          capture({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                  file.parent_path())};
+}
+
+bool near(std::array<int, 3> got, std::array<int, 3> want, int tolerance) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(got[k] - want[k]) > tolerance) return false;
+  return true;
+}
+
+std::string str(std::array<int, 3> c) { return fmt::format("({}, {}, {})", c[0], c[1], c[2]); }
+
+// lumo in its own folder with its own home, on the test's X display.
+class RecordEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (the test script runs ctest under xvfb-run)";
+    const auto home = dir_ / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    setenv("LUM_LOG", "info", 1);
+    work_ = dir_ / "work";
+    fs::create_directories(work_);
+  }
+
+  platform::Child start(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(LUM_BINARY_DIR) + "/lumo");
+    platform::SpawnOptions o;
+    o.cwd = work_;
+    o.out = platform::Stdio::Pipe;
+    o.err_file = work_ / "lumo.log";
+    auto child = platform::spawn(args, o);
+    if (!child) ADD_FAILURE() << child.error().joined();
+    return child ? std::move(*child) : platform::Child();
+  }
+
+  // Runs lumo to its end (a hung run fails the test after two minutes instead of
+  // blocking the suite).
+  ExitStatus run(std::vector<std::string> args) {
+    platform::Child child = start(std::move(args));
+    return finish(child);
+  }
+
+  ExitStatus finish(platform::Child& child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto st = child.try_wait();
+      if (!st) break;
+      if (*st) return **st;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "lumo did not end; its log:\n" << log();
+    child.kill(SIGKILL);
+    return child.wait().value_or(ExitStatus{});
+  }
+
+  std::string log() const { return read_file(work_ / "lumo.log"); }
+
+  // Waits until lumo's log holds `text` (or lumo ended).
+  bool wait_for_log(platform::Child& child, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (log().find(text) != std::string::npos) return true;
+      auto st = child.try_wait();
+      if (!st || *st) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  TempDir dir_;
+  fs::path work_;
+};
+
+// The default recording: H.264 in yuv420p, every frame of the length, a key frame every
+// half second, the picture the right way up; a second run picks the next free name.
+TEST_F(RecordEndToEnd, RecordsH264RightSideUpUnderFreeNames) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  const ExitStatus st = run({"-i", shader.string(), "-s", "64x48", "rec", "-l", "1"});
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+  const auto rec = work_ / "rec.mp4";
+  ASSERT_TRUE(fs::exists(rec)) << log();
+  EXPECT_EQ(count_frames(rec), 30);
+  EXPECT_EQ(probe_stream(rec, "v", "codec_name"), "h264");
+  EXPECT_EQ(probe_stream(rec, "v", "pix_fmt"), "yuv420p");
+  EXPECT_EQ(probe_stream(rec, "v", "width"), "64");
+  EXPECT_EQ(probe_stream(rec, "v", "height"), "48");
+  EXPECT_EQ(probe_stream(rec, "a", "codec_name"), "");
+
+  // Key frames: frame numbers of the frames ffprobe marks as key.
+  const auto flags = lines_of(capture({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "frame=key_frame", "-of", "csv=p=0", rec.string()},
+                                      work_));
+  std::set<std::size_t> keys;
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    if (flags[i].starts_with("1")) keys.insert(i);
+  EXPECT_EQ(keys, (std::set<std::size_t>{0, 15}));
+
+  const Frames frames = decode(rec, 64, 48);
+  ASSERT_EQ(frames.count(), 30u);
+  for (std::size_t f : {std::size_t{0}, std::size_t{29}}) {
+    EXPECT_TRUE(near(frames.at(f, 32, 2), {255, 0, 0}, 24)) << "top of frame " << f << ": " << str(frames.at(f, 32, 2));
+    EXPECT_TRUE(near(frames.at(f, 32, 45), {0, 0, 255}, 24))
+        << "bottom of frame " << f << ": " << str(frames.at(f, 32, 45));
+  }
+
+  const ExitStatus again = run({"-i", shader.string(), "-s", "64x48", "rec", "-l", "1"});
+  ASSERT_TRUE(again.success()) << again.describe() << "\n" << log();
+  EXPECT_EQ(count_frames(work_ / "rec (1).mp4"), 30);
+  EXPECT_EQ(count_frames(rec), 30);  // untouched
+}
+
+// Lossless recordings keep every frame exactly: frame i shows i, for runs shorter and
+// longer than the read-back delay of 50 frames.
+TEST_F(RecordEndToEnd, LosslessRecordingHasEveryFrameInOrder) {
+  const auto shader = write_shader(dir_ / "counter", counter_frag);
+  struct Case {
+    std::string fps, len;
+    int frames;
+  };
+  for (const Case& c : {Case{"30", "1", 30}, Case{"60", "2", 120}}) {
+    SCOPED_TRACE(c.frames);
+    const auto out = work_ / ("count" + c.fps + ".mkv");
+    const ExitStatus st =
+        run({"-i", shader.string(), "-s", "16x8", "-r", c.fps, "rec", "-l", c.len, "-e", "-o", out.string()});
+    ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+    EXPECT_EQ(probe_stream(out, "v", "codec_name"), "ffv1");
+    const Frames frames = decode(out, 16, 8);
+    ASSERT_EQ(frames.count(), std::size_t(c.frames));
+    for (int i = 0; i < c.frames; ++i)
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{15, 7}})
+        ASSERT_EQ(str(frames.at(i, x, y)), str({i % 256, i / 256, 0})) << "frame " << i << " at " << x << "," << y;
+  }
+}
+
+// -e with a WAV: FFV1 video and FLAC audio in a Matroska file.
+TEST_F(RecordEndToEnd, LosslessWithAudioIsFfv1AndFlacInMkv) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  capture({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ar", "48000", "song.wav"},
+          work_);
+  const ExitStatus st =
+      run({"-i", shader.string(), "-s", "64x48", "-a", "song.wav", "-t", "2.5", "rec", "-l", "1", "-e"});
+  if (!st.success() && log().find("audio input is not available yet") != std::string::npos)
+    GTEST_SKIP() << "the run has no audio-file input yet";
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+  const auto out = work_ / "rec.mkv";
+  ASSERT_TRUE(fs::exists(out)) << log();
+  EXPECT_EQ(probe_stream(out, "v", "codec_name"), "ffv1");
+  EXPECT_EQ(probe_stream(out, "a", "codec_name"), "flac");
+  EXPECT_EQ(count_frames(out), 30);
+}
+
+// Ctrl-C ends an open-ended recording in order: the file is complete and plays.
+TEST_F(RecordEndToEnd, InterruptedRecordingIsPlayable) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  platform::Child child = start({"-i", shader.string(), "-s", "64x48", "rec"});
+  ASSERT_TRUE(wait_for_log(child, "render timestamp (sec): 2")) << log();
+  ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+  const ExitStatus st = finish(child);
+  EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
+  EXPECT_NE(log().find("terminating"), std::string::npos) << log();
+  const auto rec = work_ / "rec.mp4";
+  const int frames = count_frames(rec);
+  EXPECT_GE(frames, 60);
+  platform::SpawnOptions o;
+  o.cwd = work_;
+  const auto check = platform::run_capture({"ffmpeg", "-v", "error", "-i", rec.string(), "-f", "null", "-"}, o);
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->status.success());
+  EXPECT_EQ(check->err, "");
+}
+
+// F12 in a live run writes screenshot.jpg, the next one "screenshot (1).jpg", the
+// picture the right way up at the window's size.
+TEST_F(RecordEndToEnd, F12WritesScreenshotsUnderFreeNames) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  platform::Child child = start({"-i", shader.string(), "-s", "64x48"});
+  ASSERT_TRUE(wait_for_log(child, "render timestamp (sec): 1")) << log();
+  const auto window = lines_of(capture({"xdotool", "search", "--pid", std::to_string(child.pid())}, work_));
+  ASSERT_FALSE(window.empty());
+  capture({"xdotool", "windowfocus", "--sync", window.front()}, work_);
+
+  auto press_and_wait = [&](const fs::path& file) {
+    capture({"xdotool", "key", "F12"}, work_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(file) || fs::file_size(file) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  };
+  EXPECT_TRUE(press_and_wait(work_ / "screenshot.jpg")) << log();
+  EXPECT_TRUE(press_and_wait(work_ / "screenshot (1).jpg")) << log();
+  capture({"xdotool", "key", "Escape"}, work_);
+  const ExitStatus st = finish(child);
+  EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
+
+  const Frames shot = decode(work_ / "screenshot.jpg", 64, 48);
+  ASSERT_EQ(shot.count(), 1u);  // also: the file is 64x48
+  EXPECT_TRUE(near(shot.at(0, 32, 2), {255, 0, 0}, 24)) << str(shot.at(0, 32, 2));
+  EXPECT_TRUE(near(shot.at(0, 32, 45), {0, 0, 255}, 24)) << str(shot.at(0, 32, 45));
+  EXPECT_EQ(probe_stream(work_ / "screenshot (1).jpg", "v", "width"), "64");
+}
+
+}  // namespace
+}  // namespace lum::test
