@@ -30,8 +30,8 @@ class FrameSink {
 
 // Screenshots of the window as JPEG files in the working folder.
 std::unique_ptr<FrameSink> make_screenshot_sink();
-// Every frame of width x height to the recorder.
-std::unique_ptr<FrameSink> make_recording_sink(video::FfmpegOutput recorder, std::uint32_t width,
-                                               std::uint32_t height);
+// Every frame, at width x height, to the recorder.
+Result<std::unique_ptr<FrameSink>> make_recording_sink(video::FfmpegOutput recorder, std::uint32_t width,
+                                                       std::uint32_t height);
 
 }  // namespace lum
