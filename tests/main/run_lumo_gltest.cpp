@@ -126,7 +126,9 @@ TEST_F(LumoOnX, EditingTheShaderReloadsItAndABrokenSaveKeepsRunning) {
 TEST_F(LumoOnX, KeysTypedIntoTheWindowReachTheRun) {
   start();
   ASSERT_NE(wait_for(log, "render timestamp (sec): 0\n").find("render timestamp"), std::string::npos);
-  auto found = platform::run_capture({"xdotool", "search", "--sync", "--name", "^Lumatrope$"});
+  // By process: other tests may have windows of the same name on this server.
+  auto found = platform::run_capture(
+      {"xdotool", "search", "--sync", "--pid", std::to_string(child->pid()), "--name", "^Lumatrope$"});
   ASSERT_TRUE(found) << found.error().joined();
   ASSERT_TRUE(found->status.success()) << found->err;
   const std::string window = found->out.substr(0, found->out.find('\n'));
