@@ -31,7 +31,7 @@ class FrameSink {
 // Screenshots of the window as JPEG files in the working folder.
 std::unique_ptr<FrameSink> make_screenshot_sink();
 // Every frame, at width x height, to the recorder.
-Result<std::unique_ptr<FrameSink>> make_recording_sink(video::FfmpegOutput recorder, std::uint32_t width,
-                                                       std::uint32_t height);
+std::unique_ptr<FrameSink> make_recording_sink(video::FfmpegOutput recorder, std::uint32_t width,
+                                               std::uint32_t height);
 
 }  // namespace lum

@@ -94,8 +94,7 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
     s.inputs.channel_uniform_names[2 * n + 1] = fmt::format("iChannelResolution{}", n);
   }
 
-  if (a.recorder) s.sink = LUM_TRY(make_recording_sink(std::move(*a.recorder), s.width, s.height));
-  else s.sink = make_screenshot_sink();
+  s.sink = a.recorder ? make_recording_sink(std::move(*a.recorder), s.width, s.height) : make_screenshot_sink();
 
   if (offline(s)) {
     run_unpaced_loop(s);
