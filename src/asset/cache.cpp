@@ -1,16 +1,11 @@
 #include "src/asset/cache.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#include "src/util/fd.hpp"
 #include "src/util/log.hpp"
+#include "src/util/replace_file.hpp"
 #include "vitrine/api.hpp"
 #include "vitrine/ids.hpp"
 #include "vitrine/json_reader.hpp"
@@ -32,42 +27,13 @@ std::optional<std::string> read_whole(const fs::path& p) {
   return bytes;
 }
 
-Status write_replacing(const fs::path& path, std::string_view bytes) {
-  // A name of our own beside the target, so the rename stays within one file system.
-  static std::atomic<unsigned> counter{0};
-  fs::path tmp = path;
-  tmp += fmt::format(".{}.{}.tmp", ::getpid(), counter++);
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd) return fail(std::error_code(errno, std::generic_category()).message());
-  auto cleanup = [&] {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-  };
-  if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) {
-    cleanup();
-    return w;
-  }
-  if (::close(fd.release()) != 0) {
-    int err = errno;
-    cleanup();
-    return fail(std::error_code(err, std::generic_category()).message());
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    cleanup();
-    return fail(ec.message());
-  }
-  return {};
-}
-
 }  // namespace
 
 Status store_cache_entry(const fs::path& cache_folder, std::string_view file_name, std::string_view bytes) {
   LUM_INFO("cache asset: {}", file_name);
   std::error_code ec;
   fs::create_directories(cache_folder, ec);  // a failure shows in the write
-  return write_replacing(cache_folder / file_name, bytes);
+  return replace_file(cache_folder / file_name, bytes);
 }
 
 Result<std::string> cached_fetch(const fs::path& cache_folder, std::string_view file_name, bool skip,

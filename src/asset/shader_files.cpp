@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "src/util/fd.hpp"
+#include "src/util/replace_file.hpp"
 
 namespace lum::asset {
 
@@ -14,19 +15,7 @@ Error system_error(int err) { return Error(std::strerror(err)); }
 }  // namespace
 
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (raw < 0) return std::unexpected(system_error(errno));
-  Fd fd(raw);
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd.release()) != 0) return std::unexpected(system_error(errno));
-  return {};
+  return replace_file(path, bytes);
 }
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {

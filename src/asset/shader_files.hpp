@@ -8,7 +8,7 @@
 
 namespace lum::asset {
 
-// Creates or truncates the file, then writes `bytes` whole.
+// Creates or replaces the file with `bytes`; on failure an existing file keeps its content.
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 // The file's bytes, which must be valid UTF-8 (a byte-order mark stays in the text).
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
