@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 
+#include <epoxy/gl.h>
+
+#include "src/input/run_textures.hpp"
+#include "src/main/config/config.hpp"
+#include "src/main/config/project.hpp"
 #include "src/main/frame_tick.hpp"
 #include "src/main/render_frame.hpp"
 #include "src/main/run.hpp"
@@ -165,6 +170,58 @@ TEST_F(RunOnX, FailingToWriteWindowRonIsOnlyAWarning) {
   EXPECT_TRUE(st) << st.error().joined();
   EXPECT_TRUE(logged.starts_with("[WARN ] window position not saved: failed to write ")) << logged;
   EXPECT_TRUE(logged.ends_with("[INFO ] terminating\n")) << logged;
+}
+
+}  // namespace
+}  // namespace lum
+
+namespace lum {
+namespace {
+
+// The bundled examples load through the program's own scene builder and draw something.
+TEST_F(RunOnX, TheBundledExamplesBuildAndDraw) {
+  const auto examples = std::filesystem::path(LUM_SOURCE_DIR) / "examples";
+  const auto old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(examples);  // the project names its folders from here
+  std::vector<std::pair<std::string, Project>> inputs;
+  auto project = load_project("project.ron", false);
+  ASSERT_TRUE(project) << project.error().joined();
+  inputs.emplace_back("project.ron", std::move(*project));
+  // The vignette is a post layer: alone it has nothing to darken.
+  for (const char* folder : {"shaders/plasma", "shaders/trails"})
+    inputs.emplace_back(folder, single_shader_project(folder, false));
+
+  auto textures = input::RunTextures::create();
+  ASSERT_TRUE(textures) << textures.error().joined();
+  for (auto& [name, p] : inputs) {
+    SCOPED_TRACE(name);
+    auto scenes = make_scene_factory();
+    SceneRequest r;
+    r.display = &*display;
+    r.config = default_config();
+    r.project = p;
+    r.width = 32;
+    r.height = 24;
+    auto scene = scenes->build(std::move(r));
+    ASSERT_TRUE(scene) << scene.error().joined();
+    vfx::FrameUniforms u;
+    u.time = 1.f;
+    u.frame = 30;
+    u.time_delta = 1.f / 30.f;
+    u.frame_rate = 30.f;
+    const auto size = display->drawable_size();
+    for (int frame = 0; frame < 3; ++frame) {
+      const Status st = (*scene)->render({u, textures->live(), size});
+      ASSERT_TRUE(st) << st.error().joined();
+    }
+    std::array<std::uint8_t, 4> px{};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(static_cast<GLint>(size.width / 2), static_cast<GLint>(size.height / 2), 1, 1, GL_RGBA,
+                 GL_UNSIGNED_BYTE, px.data());
+    EXPECT_GT(px[0] + px[1] + px[2], 0) << "the centre stayed black";
+    display->swap();
+  }
+  std::filesystem::current_path(old_cwd);
 }
 
 }  // namespace
