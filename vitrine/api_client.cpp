@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "src/util/text_decode.hpp"
 #include "vitrine/api.hpp"
 
 namespace lum::vitrine {
@@ -77,37 +78,6 @@ std::string_view reason_phrase(long status) {
   }
 }
 
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t n;
-    unsigned min;
-    unsigned cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3, min = 0x10000, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<platform::HttpClient> http_client() {
@@ -138,7 +108,7 @@ std::vector<platform::HttpHeader> service_headers(const ServiceOrigins& at) {
 std::string session_cookie(std::string_view session) { return fmt::format("scmp=0; sdtd={}", session); }
 
 Result<std::string> utf8_body(std::string body) {
-  if (!valid_utf8(body)) return fail("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(body)) return fail("stream did not contain valid UTF-8");
   return body;
 }
 

@@ -12,7 +12,6 @@ namespace lum::asset {
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 // The file's bytes, which must be valid UTF-8 (a byte-order mark stays in the text).
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
-bool is_valid_utf8(std::string_view bytes);
 // The extension without its dot, lower-cased (ASCII); empty when there is none.
 std::string lower_extension(const std::filesystem::path& path);
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include "src/util/text_decode.hpp"
+
 namespace lum::log {
 namespace {
 
@@ -21,42 +23,6 @@ std::optional<Level> parse_level(std::string_view s) {
   if (l == "debug") return Level::Debug;
   if (l == "trace") return Level::Trace;
   return std::nullopt;
-}
-
-bool is_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not text.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
 }
 
 std::string_view trim(std::string_view s) {
@@ -156,7 +122,7 @@ ColorStyle parse_style(std::string_view text) {
 void init_logging() {
   const char* value = std::getenv("LUM_LOG");
   // A value that is not text counts as unset.
-  if (value == nullptr || !is_utf8(value)) {
+  if (value == nullptr || !is_valid_utf8(value)) {
     if (setenv("LUM_LOG", "info", 1) != 0) {
       std::fprintf(stderr, "failed to set the environment variable LUM_LOG\n");
       std::_Exit(1);

@@ -16,6 +16,10 @@ std::string decode_text(std::string_view bytes);
 // Reads a whole file and decodes it as above. The error text is the system's reason.
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t c);
 

@@ -11,6 +11,7 @@
 #include <re2/re2.h>
 
 #include "src/platform/process.hpp"
+#include "src/util/text_decode.hpp"
 
 namespace lum::vfx {
 namespace {
@@ -71,18 +72,6 @@ Result<Ran> run_with_input(const std::vector<std::string>& argv, std::span<const
   return ran;
 }
 
-bool is_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
 }  // namespace
 
 SpirvListing parse_spirv_listing(std::string_view listing) {
@@ -117,7 +106,7 @@ SpirvListing parse_spirv_listing(std::string_view listing) {
 Result<std::string> disassemble_spirv(std::span<const std::byte> module) {
   Ran ran = LUM_TRY(run_with_input({"spirv-dis", "-"}, module, false));
   if (!ran.status.success()) return failf("spirv-dis failed: {}", ran.status.describe());
-  if (!is_utf8(ran.out)) return fail("spirv-dis printed text that is not UTF-8");
+  if (!is_valid_utf8(ran.out)) return fail("spirv-dis printed text that is not UTF-8");
   return std::move(ran.out);
 }
 

@@ -25,6 +25,23 @@ TEST(TextDecode, ByteOrderMarks) {
   for (const auto& [in, want] : cases) EXPECT_EQ(decode_text(in), want);
 }
 
+TEST(TextDecode, ValidUtf8) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // 2, 3 and 4 bytes
+      {"\xF4\x8F\xBF\xBF", true},                          // U+10FFFF
+      {"a\xFF", false},
+      {"\xC0\xAF", false},                                   // overlong
+      {"\xE0\x80\xAF", false},                              // overlong
+      {"\xED\xA0\x80", false},                              // encoded surrogate
+      {"\xF4\x90\x80\x80", false},                         // past U+10FFFF
+      {"\xE2\x82", false},                                   // cut short
+      {"\xC3(", false},                                       // no continuation byte
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(is_valid_utf8(in), want) << testing::PrintToString(in);
+}
+
 TEST(TextDecode, ReadTextFile) {
   test::TempDir dir;
   test::write_file(dir / "u16.ron", std::string_view("\xFF\xFE(\0)\0", 6));
