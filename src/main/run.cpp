@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::string_view log_target = "lumatrope::main::run";
 
-// Audio and MIDI inputs are not built yet: say so instead of running without them.
-Status refuse_unbuilt_inputs(const RunArgs& a) {
-  if (a.audio) return failf("audio input is not available yet: {}", a.audio->string());
-  if (a.midi) return failf("MIDI input is not available yet: {}", a.midi->string());
-  return {};
-}
-
 bool offline(const RunState& s) {
   if (!s.recording) return false;
   const auto* rec = s.args.command ? std::get_if<cli::RecordArgs>(&*s.args.command) : nullptr;
@@ -32,6 +25,13 @@ bool offline(const RunState& s) {
 }
 
 }  // namespace
+
+Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
+                             const std::optional<std::filesystem::path>& midi) {
+  if (audio) return failf("audio input is not available yet: {}", audio->string());
+  if (midi) return failf("MIDI input is not available yet: {}", midi->string());
+  return {};
+}
 
 std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps) {
   const float f = time.value_or(0.f) * static_cast<float>(fps);
@@ -56,7 +56,7 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
       env.window_file.empty() ? corrow::persistent_path("window.ron") : env.window_file;
 
   place_window(display, read_window_pos(window_file));
-  LUM_TRY(refuse_unbuilt_inputs(a));
+  LUM_TRY(refuse_unbuilt_inputs(a.audio, a.midi));
 
   RunState s(&display, a.stop_flag);
   s.target_fps = a.fps;

@@ -42,6 +42,11 @@ struct RunEnv {
 Status run(RunArgs args, const platform::Display& display);
 Status run(RunArgs args, const platform::Display& display, RunEnv env);
 
+// Audio and MIDI inputs are not built yet: a run given one says so instead of running
+// without it.
+Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
+                             const std::optional<std::filesystem::path>& midi);
+
 // The first frame of a run started `time` seconds in: time x fps, 0 for negative or
 // NaN products, saturating.
 std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps);

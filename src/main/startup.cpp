@@ -70,12 +70,17 @@ Status start_run(cli::Args args) {
   RunSetup setup = LUM_TRY(prepare_run(args));
   const auto [width, height] = setup.resolution;
 
-  std::optional<video::FfmpegOutput> recorder;
   if (args.command) {
     if (const auto* fin = std::get_if<cli::FinalizeArgs>(&*args.command)) {
       LUM_TRY(video::finalize_video(*fin, setup.audio, args.time));
       return {};
     }
+  }
+  // Before anything is recorded or shown.
+  LUM_TRY(refuse_unbuilt_inputs(setup.audio, setup.midi));
+
+  std::optional<video::FfmpegOutput> recorder;
+  if (args.command) {
     if (auto* rec = std::get_if<cli::RecordArgs>(&*args.command)) {
       LUM_TRY(check_record_args(*rec, setup.audio));
       recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,

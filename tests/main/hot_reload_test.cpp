@@ -17,7 +17,7 @@ namespace {
 using test::FileScenes;
 using test::ManualClock;
 
-// Waits (bounded) until the watcher has reported `n` writes in all.
+// Waits (bounded) until the watcher has made `n` reports in all.
 bool wait_for_requests(const ReloadChannel& ch, std::uint64_t n) {
   for (int i = 0; i < 1000 && ch.requests() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return ch.requests() >= n;
@@ -57,15 +57,17 @@ class HotReloadTest : public ::testing::Test {
 };
 
 TEST_F(HotReloadTest, FiveQuickWritesGiveOneReload) {
+  // The kernel may merge the reports of writes that follow each other closely, so the
+  // count of reports is not five; the writes all fall within one quiet period.
   for (int i = 0; i < 5; ++i) test::write_file(shader, "second " + std::to_string(i));
-  ASSERT_TRUE(wait_for_requests(reload->channel(), 5));
+  ASSERT_TRUE(wait_for_requests(reload->channel(), 1));
   check_reload(state);  // not settled yet
   EXPECT_EQ(scene_source(), "first");
   settle_and_check();
   EXPECT_EQ(scene_source(), "second 4");
   EXPECT_EQ(factory->builds, 2);
   EXPECT_FALSE(factory->last_request_first_build);
-  settle_and_check();
+  check_reload(state);
   EXPECT_EQ(factory->builds, 2);
   const std::string expected = "[INFO ] reloading shaders from disk: [\"" + shader.string() +
                                "\"]\n[INFO ] reloading finished\n";
@@ -90,8 +92,9 @@ TEST_F(HotReloadTest, ABrokenSaveKeepsTheOldSceneAndTheNextSaveReloads) {
   EXPECT_NE(logged.find("[ERROR] fragment shader compilation failed\n"), std::string::npos) << logged;
   EXPECT_EQ(logged.find("reloading finished"), std::string::npos) << logged;
 
+  const auto seen = reload->channel().requests();
   test::write_file(shader, "fixed");
-  ASSERT_TRUE(wait_for_requests(reload->channel(), 2));
+  ASSERT_TRUE(wait_for_requests(reload->channel(), seen + 1));
   settle_and_check();
   EXPECT_EQ(scene_source(), "fixed");
 }
