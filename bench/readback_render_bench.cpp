@@ -1,32 +1,32 @@
-// Rendering and read-back alone, as a recording does them but without the encoder: one
-// image pass drawn into an offscreen target of the recording size, read back through
-// the read-back queue, shown in the window. Driven by bench/rec_bench.py.
+// Rendering and read-back alone, as `lumo rec` does them but without the encoder: the
+// shader folder built into a one-chain scene, drawn into the window, copied into the
+// recording target and read back through the read-back queue, then the buffer swap.
+// Driven by bench/rec_bench.py.
 //
-//   lum_readback_bench --frag FILE [--size WxH] [--fps N] [--frames N] [--raw-out FILE]
+//   lum_readback_bench --shader FOLDER [--size WxH] [--fps N] [--frames N] [--raw-out FILE]
 //   lum_readback_bench --ffmpeg-args [--size WxH] [--fps N]
 //
 // Prints "frames N seconds S fps F". With --raw-out the read-back frames are written to
 // FILE as the recorder would send them (the write is then part of the time: use it only
 // to make an input for the encoder).
-#include <epoxy/gl.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "src/asset/manager.hpp"
+#include "src/main/config/config.hpp"
+#include "src/main/config/project.hpp"
 #include "src/platform/display.hpp"
-#include "src/platform/gl/framebuffer.hpp"
-#include "src/platform/gl/texture_2d.hpp"
+#include "src/rendering/scene.hpp"
+#include "src/rendering/scene_render.hpp"
 #include "src/screenshot/readback_queue.hpp"
-#include "src/vfx/effect.hpp"
-#include "src/vfx/render.hpp"
+#include "src/screenshot/readback_sinks.hpp"
 #include "src/video/output.hpp"
 
 namespace {
@@ -35,7 +35,7 @@ using namespace lum;
 namespace gl = platform::gl;
 
 struct Options {
-  std::string frag;
+  std::string shader;
   std::uint32_t width = 1280, height = 720;
   std::uint16_t fps = 30;
   std::uint32_t frames = 300;
@@ -56,7 +56,7 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) usage("missing value for " + a);
       return argv[++i];
     };
-    if (a == "--frag") o.frag = value();
+    if (a == "--shader") o.shader = value();
     else if (a == "--size") {
       const std::string v = value();
       if (std::sscanf(v.c_str(), "%ux%u", &o.width, &o.height) != 2) usage("bad size " + v);
@@ -78,30 +78,24 @@ void ok(Status s, const char* what) {
   if (!s) panic_with_error(std::move(s).error().context(what));
 }
 
-vitrine::Shader image_shader(std::string code) {
-  vitrine::Shader s;
-  s.ver = "0.1";
-  s.info.id = "bench";
-  s.info.name = "Bench";
-  s.renderpass.push_back({vitrine::PassType::Image, "Image", "", {}, {{"4dfGRr", 0}}, std::move(code), {}});
-  return s;
-}
-
 int run(const Options& o) {
-  std::ifstream in(o.frag);
-  if (!in) usage("cannot read " + o.frag);
-  std::stringstream code;
-  code << in.rdbuf();
-
   platform::Display display = ok(platform::Display::create(o.width, o.height), "window");
+  // The scene as a recording run builds it for a single shader.
+  Config config;
+  config.cache_folder = std::filesystem::temp_directory_path() / "lum_readback_bench_cache";
+  rendering::SceneOptions options;
+  options.width = o.width;
+  options.height = o.height;
+  options.fps = o.fps;
+  options.recording = true;
+  options.equirect = true;
+  options.fov = 60.f * 0.017453292f;
   asset::AssetManager assets;
-  vfx::Effect effect = ok(vfx::instantiate_effect("bench", o.width, o.height, image_shader(code.str()), assets, {}),
-                          "effect");
-  gl::Texture2D target = ok(gl::Texture2D::create(o.width, o.height, gl::TextureFormat::Rgba8, gl::Mipmaps::One),
-                            "target");
-  gl::Framebuffer framebuffer = gl::Framebuffer::create();
-  ok(framebuffer.attach(target, 0), "target framebuffer");
-  const vfx::CubemapFaces faces = vfx::make_cubemap_faces();
+  const std::array<ruvo::MidiChannelState, ruvo::midi_channel_count> midi{};
+  rendering::Scene scene = ok(rendering::build_scene(config, single_shader_project(o.shader, false), options, assets,
+                                                     midi),
+                              "scene");
+  screenshot::FrameTarget target = ok(screenshot::FrameTarget::create(o.width, o.height), "recording target");
 
   std::FILE* raw = nullptr;
   if (!o.raw_out.empty() && !(raw = std::fopen(o.raw_out.c_str(), "wb"))) usage("cannot write " + o.raw_out);
@@ -120,13 +114,12 @@ int run(const Options& o) {
   screenshot::ReadbackQueue queue;
   const auto start = std::chrono::steady_clock::now();
   for (std::uint32_t i = 0; i < o.frames; ++i) {
-    const vfx::RenderInputs inputs{u, assets, {}};
-    ok(vfx::render_effect(effect, inputs, {}, vfx::TargetTexture::of(target), faces, true), "render");
-    ok(queue.start(framebuffer), "read-back");
-    take(ok(queue.take_ready(), "collect"));
     const auto size = display.drawable_size();
-    glBlitNamedFramebuffer(framebuffer.id(), 0, 0, 0, o.width, o.height, 0, 0, size.width, size.height,
-                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    const vfx::RenderInputs inputs{u, assets, {}};
+    ok(rendering::render_scene_frame(scene, {nullptr, size.width, size.height}, inputs), "render");
+    target.copy_from_window(size.width, size.height);
+    ok(queue.start(target.framebuffer), "read-back");
+    take(ok(queue.take_ready(), "collect"));
     display.swap();
     queue.next_frame();
     u.time += u.time_delta;
@@ -152,6 +145,6 @@ int main(int argc, char** argv) {
     for (const auto& a : video::recorder_args(s, "OUTPUT")) fmt::print("{}\n", a);
     return 0;
   }
-  if (o.frag.empty()) usage("--frag is required");
+  if (o.shader.empty()) usage("--shader is required");
   return run(o);
 }

@@ -4,7 +4,8 @@
 In one run on this machine, for a 1280x720 30 fps recording of the shader in
 bench/rec_shader, it measures
   (a) frames/s of `lumo rec` (the whole process, start-up included),
-  (b) frames/s of rendering and read-back alone (lum_readback_bench),
+  (b) frames/s of rendering and read-back alone (lum_readback_bench: the same scene,
+      window, recording target and read-back queue as lumo, without the encoder),
   (c) frames/s of ffmpeg encoding the same raw stream alone, with the recorder's
       own arguments, reading it from a file,
 and prints a/min(b, c) and a/s, where s = 1/(1/b + 1/c) is what doing both one
@@ -82,14 +83,17 @@ def main():
         env = dict(os.environ, HOME=str(tmp), XDG_CONFIG_HOME=str(tmp / "config"),
                    XDG_DATA_HOME=str(tmp / "data"), LUM_LOG="warn")
 
+        shader = tmp / "shader"
+        shutil.copytree(SHADER, shader)
+
         # (b) rendering and read-back alone
-        t_b, mem_b = run_measured([readback, "--frag", SHADER / "Image.frag", "--frames", str(n), *common],
+        t_b, mem_b = run_measured([readback, "--shader", shader, "--frames", str(n), *common],
                                   cwd=tmp, env=env, stdout=subprocess.DEVNULL)
         b = n / t_b
 
         # (c) the encoder alone on the same frames, with the recorder's arguments
         raw = tmp / "frames.rgb"
-        run_measured([readback, "--frag", SHADER / "Image.frag", "--frames", str(n), "--raw-out", raw, *common],
+        run_measured([readback, "--shader", shader, "--frames", str(n), "--raw-out", raw, *common],
                      cwd=tmp, env=env, stdout=subprocess.DEVNULL)
         ff_args = subprocess.run([readback, "--ffmpeg-args", *common], check=True, capture_output=True,
                                  text=True).stdout.split("\n")
@@ -100,8 +104,6 @@ def main():
         raw.unlink()
 
         # (a) the real thing
-        shader = tmp / "shader"
-        shutil.copytree(SHADER, shader)
         t_a, mem_a = run_measured([lumo, "-i", shader, "-s", args.size, "-r", str(args.fps), "rec",
                                    "-l", str(n // args.fps), "-o", tmp / "rec.mp4"], cwd=tmp, env=env)
         a = n / t_a
