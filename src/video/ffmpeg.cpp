@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "src/platform/process.hpp"
+#include "src/util/debug_text.hpp"
 #include "src/util/log.hpp"
 
 namespace lum::video {
@@ -15,23 +16,6 @@ constexpr std::string_view log_target = "lumatrope::video::ffmpeg";
 std::string_view trim_line_breaks(std::string_view s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-// Rust-like debug quoting: backslash and double quote escaped, control characters as \n etc.
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
-  }
-  out += '"';
-  return out;
 }
 
 // An unsigned 32-bit decimal with an optional leading "+", digits only.
@@ -60,14 +44,7 @@ std::string seconds_arg(float seconds) {
   return std::string(buf, end);
 }
 
-std::string debug_list(const std::vector<std::string>& args) {
-  std::string out = "[";
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i) out += ", ";
-    out += debug_quoted(args[i]);
-  }
-  return out + "]";
-}
+std::string debug_list(const std::vector<std::string>& args) { return lum::debug_list(args); }
 
 std::string debug_command(const std::vector<std::string>& argv) {
   std::string out;

@@ -1,8 +1,8 @@
-#include "src/rendering/scene_text.hpp"
+#include "src/util/debug_text.hpp"
 
 #include <fmt/format.h>
 
-namespace lum::rendering {
+namespace lum {
 
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
@@ -42,4 +42,4 @@ std::string pretty_debug_list(std::span<const std::string> items) {
   return out + "]";
 }
 
-}  // namespace lum::rendering
+}  // namespace lum
