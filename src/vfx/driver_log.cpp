@@ -8,7 +8,7 @@ namespace lum::vfx {
 namespace {
 
 const RE2& glsl_error_re() {
-  // The first alternative is the driver form of the original design, kept as it was;
+  // The first alternative is the form other drivers print ("0(12) : error C0000: ..."),
   // the second is Mesa's. Every match ends with a line feed.
   static const RE2 re(
       R"((?i)(?:(\d+)\((\d+)\)\s*: error (\w+): (.*)\n)|(?:(\d+):(\d+)\((\d+)\): error: (.*)\n))");

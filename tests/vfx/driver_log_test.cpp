@@ -44,7 +44,7 @@ TEST(DriverLog, ErrorsLandOnTheirSegmentAndLine) {
     std::optional<SourcePoint> at;
   };
   const Case cases[] = {
-      // The original dialect names its segment; the header counts from its marker.
+      // The other drivers' dialect names its segment; the header counts from its marker.
       {{0, 1, "C0000", "m"}, SourcePoint{0, 11}},
       {{0, 2, "C0000", "m"}, SourcePoint{0, 32}},
       {{1, 2, "C0000", "m"}, SourcePoint{1, 14}},
