@@ -269,6 +269,26 @@ TEST_F(RecordEndToEnd, InterruptedRecordingIsPlayable) {
   EXPECT_EQ(check->err, "");
 }
 
+// An ffmpeg that dies during the recording ends the run with an error that points at
+// its log, instead of hanging or stopping on a frame-count mismatch.
+TEST_F(RecordEndToEnd, DeadEncoderEndsTheRunWithItsLog) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  const auto bin = dir_ / "bin";
+  write_file(bin / "ffmpeg",
+             "#!/bin/sh\n"
+             "if [ \"$1\" = -version ]; then exec /usr/bin/ffmpeg -version; fi\n"
+             "echo 'encoder gave up' >&2\n"
+             "head -c 100000 > /dev/null\n"
+             "exit 1\n");
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  const ExitStatus st = run({"-i", shader.string(), "-s", "64x48", "rec", "-l", "3"});
+  EXPECT_EQ(st.code, 1) << st.describe() << "\n" << log();
+  EXPECT_NE(log().find("ffmpeg.log"), std::string::npos) << log();
+  EXPECT_EQ(log().find("rendered frames"), std::string::npos) << log();
+  EXPECT_NE(read_file(work_ / "ffmpeg.log").find("encoder gave up"), std::string::npos);
+}
+
 // F12 in a live run writes screenshot.jpg, the next one "screenshot (1).jpg", the
 // picture the right way up at the window's size.
 TEST_F(RecordEndToEnd, F12WritesScreenshotsUnderFreeNames) {
