@@ -105,8 +105,8 @@ struct FakeService::Server {
 };
 
 FakeService::FakeService() : server_(std::make_unique<Server>()) {
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    RecordedRequest r{req.method, req.path, {}, req.body};
+  auto handler = [this](const httplib::Request& req, httplib::Response& res, std::string body) {
+    RecordedRequest r{req.method, req.path, {}, std::move(body)};
     for (const auto& [k, v] : req.headers) {
       // httplib adds these itself; they were not sent.
       if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
@@ -126,8 +126,18 @@ FakeService::FakeService() : server_(std::make_unique<Server>()) {
       res.set_content(a.body, a.content_type);
     }
   };
-  server_->http.Get(".*", handler);
-  server_->http.Post(".*", handler);
+  server_->http.Get(".*", [handler](const httplib::Request& req, httplib::Response& res) { handler(req, res, req.body); });
+  // POST bodies are read here: httplib's own form parsing answers 413 to form bodies
+  // above 8 KiB, and the save form of a real shader is larger.
+  server_->http.Post(".*", [handler](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+    std::string body;
+    reader([&](const char* data, size_t n) {
+      body.append(data, n);
+      return true;
+    });
+    handler(req, res, std::move(body));
+  });
   port_ = server_->http.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake service: cannot bind 127.0.0.1");
   thread_ = std::thread([this] { server_->http.listen_after_bind(); });
