@@ -297,10 +297,11 @@ TEST_F(RecordEndToEnd, F12WritesScreenshotsUnderFreeNames) {
   ASSERT_TRUE(wait_for_log(child, "render timestamp (sec): 1")) << log();
   const auto window = lines_of(capture({"xdotool", "search", "--pid", std::to_string(child.pid())}, work_));
   ASSERT_FALSE(window.empty());
-  capture({"xdotool", "windowfocus", "--sync", window.front()}, work_);
+  // Keys sent to the window itself: other tests on the same X server may hold the focus.
+  const auto key = [&](const char* name) { capture({"xdotool", "key", "--window", window.front(), name}, work_); };
 
   auto press_and_wait = [&](const fs::path& file) {
-    capture({"xdotool", "key", "F12"}, work_);
+    key("F12");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!fs::exists(file) || fs::file_size(file) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -310,7 +311,7 @@ TEST_F(RecordEndToEnd, F12WritesScreenshotsUnderFreeNames) {
   };
   EXPECT_TRUE(press_and_wait(work_ / "screenshot.jpg")) << log();
   EXPECT_TRUE(press_and_wait(work_ / "screenshot (1).jpg")) << log();
-  capture({"xdotool", "key", "Escape"}, work_);
+  key("Escape");
   const ExitStatus st = finish(child);
   EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
 
