@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "src/asset/cache.hpp"
+#include "src/asset/media_texture.hpp"
 #include "src/util/log.hpp"
 #include "vitrine/api.hpp"
 #include "vitrine/ids.hpp"
@@ -15,28 +16,9 @@ namespace {
 
 constexpr std::string_view log_target = "lumatrope::asset::manager";
 
-// Pictures larger than this are refused before decoding.
-constexpr std::uint64_t max_pixels = std::uint64_t{1} << 28;
-
-template <class T>
-T read_le(std::string_view b, std::size_t at) {
-  T v = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<unsigned char>(b[at + i])) << (8 * i);
-  return v;
-}
-
+// The same reading as the texture loader's, so that no file is cached that it refuses.
 Status check_volume(std::string_view bytes) {
-  if (bytes.size() < 20) return fail("failed to fill whole buffer");
-  std::uint64_t w = read_le<std::uint32_t>(bytes, 4), h = read_le<std::uint32_t>(bytes, 8),
-                d = read_le<std::uint32_t>(bytes, 12);
-  unsigned channels = static_cast<unsigned char>(bytes[16]);
-  unsigned format = read_le<std::uint16_t>(bytes, 18);
-  if (channels < 1 || channels > 4 || (format != 0 && format != 10))
-    return failf("invalid volume format. bin_num_channels: {}, bin_format: {}", channels, format);
-  std::uint64_t voxel = channels * (format == 10 ? 4u : 1u);
-  if (w == 0 || h == 0 || d == 0 || w * h > max_pixels || w * h * d > max_pixels ||
-      bytes.size() - 20 < w * h * d * voxel)
-    return fail("volume data is shorter than its header says");
+  LUM_TRY(read_volume_header(std::as_bytes(std::span(bytes.data(), bytes.size())), UINT32_MAX));
   return {};
 }
 
@@ -46,8 +28,10 @@ Status check_image(std::string_view bytes) {
   int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &n)) return failf("image could not be decoded: {}", stbi_failure_reason());
-  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_pixels)
-    return failf("image of {}x{} pixels is too large", w, h);
+  // The texture loader's bounds, checked before decoding.
+  if (w <= 0 || h <= 0 || static_cast<std::uint32_t>(w) > max_image_extent ||
+      static_cast<std::uint32_t>(h) > max_image_extent)
+    return failf("image size {}x{} outside 1..{}", w, h, max_image_extent);
   stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &n, 4);
   if (!pixels) return failf("image could not be decoded: {}", stbi_failure_reason());
   stbi_image_free(pixels);

@@ -121,7 +121,7 @@ Result<gl::TextureCube> build_cubemap(const FaceSource& faces, bool vflip) {
   return cube;
 }
 
-Result<gl::Texture3D> load_volume(std::span<const std::byte> bytes) {
+Result<VolumeHeader> read_volume_header(std::span<const std::byte> bytes, uint32_t extent_limit) {
   constexpr size_t header_size = 20;
   if (bytes.size() < header_size) return fail("failed to fill whole buffer");
   const uint32_t width = read_u32(&bytes[4]), height = read_u32(&bytes[8]), depth = read_u32(&bytes[12]);
@@ -129,18 +129,28 @@ Result<gl::Texture3D> load_volume(std::span<const std::byte> bytes) {
   const auto format = static_cast<uint16_t>(static_cast<uint16_t>(bytes[18]) | static_cast<uint16_t>(bytes[19]) << 8);
   if (channels < 1 || channels > 4 || (format != 0 && format != 10))
     return failf("invalid volume format. bin_num_channels: {}, bin_format: {}", channels, format);
-  LUM_TRY(gl::check_texture_size(width, height, depth, gl::max_3d_texture_size()));
+  LUM_TRY(gl::check_texture_size(width, height, depth, extent_limit));
   const size_t component_size = format == 10 ? 4 : 1;
-  // Each extent is within the GL limit, far below 2^21, so this cannot overflow 64 bits.
-  const uint64_t expected = uint64_t{width} * height * depth * channels * component_size;
-  const std::span<const std::byte> voxels = bytes.subspan(header_size);
-  if (voxels.size() != expected)
+  // Up to 2^96 voxels of 16 bytes: 128 bits hold any header's product.
+  const unsigned __int128 expected =
+      static_cast<unsigned __int128>(uint64_t{width} * height) * depth * channels * component_size;
+  const size_t voxels = bytes.size() - header_size;
+  if (voxels != expected)
     return failf("volume data of {} bytes does not match its header ({}x{}x{} voxels of {} channels, {} bytes)",
-                 voxels.size(), width, height, depth, channels, expected);
+                 voxels, width, height, depth, channels, fmt::to_string(expected));
+  return VolumeHeader{width, height, depth, channels, format == 10};
+}
+
+Result<gl::Texture3D> load_volume(std::span<const std::byte> bytes) {
+  const VolumeHeader header = LUM_TRY(read_volume_header(bytes, gl::max_3d_texture_size()));
+  const uint32_t width = header.width, height = header.height, depth = header.depth;
+  const uint8_t channels = header.channels;
+  const size_t component_size = header.f32 ? 4 : 1;
+  const std::span<const std::byte> voxels = bytes.subspan(20);
 
   // The GL layer has no two-channel or three-channel float storage; wider storage
   // samples the same values.
-  const bool f32 = format == 10;
+  const bool f32 = header.f32;
   std::vector<std::byte> widened;
   std::span<const std::byte> upload = voxels;
   gl::TextureFormat storage = gl::TextureFormat::Rgba8;

@@ -56,6 +56,15 @@ using FaceSource = std::function<Result<DecodedImage>(size_t face)>;
 // A single-level RGBA8 cube map. With `vflip` the +Y and -Y images trade places.
 Result<gl::TextureCube> build_cubemap(const FaceSource& faces, bool vflip);
 
+// The header of a volume file (20 bytes, then the voxels): a known format, each extent
+// from 1 to `extent_limit`, and exactly as many voxel bytes as it says. Needs no GL.
+struct VolumeHeader {
+  uint32_t width = 0, height = 0, depth = 0;
+  uint8_t channels = 0;  // 1 to 4
+  bool f32 = false;      // 32-bit float components, else 8-bit unsigned normalized
+};
+Result<VolumeHeader> read_volume_header(std::span<const std::byte> bytes, uint32_t extent_limit);
+
 // A 3D texture from a volume file (20-byte header, then the voxels), with its full
 // mipmap chain generated.
 Result<gl::Texture3D> load_volume(std::span<const std::byte> bytes);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <vector>
+
 #include "src/asset/media.hpp"
 #include "src/util/log.hpp"
 #include "tests/support/service/fake_service.hpp"
@@ -18,12 +20,16 @@ namespace fs = std::filesystem;
 
 test::FakeService& svc = test::process_service();
 
-std::string tiny_png() {
-  unsigned char px[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+std::string png(int w, int h, const unsigned char* px) {
   std::string out;
   stbi_write_png_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-                         &out, 2, 2, 3, px, 6);
+                         &out, w, h, 3, px, w * 3);
   return out;
+}
+
+std::string tiny_png() {
+  unsigned char px[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  return png(2, 2, px);
 }
 
 std::string volume(unsigned channels, unsigned format, unsigned w, unsigned h, unsigned d, std::size_t data) {
@@ -111,6 +117,10 @@ TEST(MediaDecodes, VolumesAndImages) {
       {"v.bin", volume(1, 0, 1, 1, 1, 0).substr(0, 19), "failed to fill whole buffer"},
       {"v.bin", volume(5, 0, 1, 1, 1, 5), "invalid volume format. bin_num_channels: 5, bin_format: 0"},
       {"v.bin", volume(1, 1, 1, 1, 1, 1), "invalid volume format. bin_num_channels: 1, bin_format: 1"},
+      // What the texture loader refuses is refused here too, so it never stays in the cache.
+      {"v.bin", volume(1, 0, 2, 1, 1, 3), "volume data of 3 bytes does not match its header"},
+      {"v.bin", volume(1, 0, 0, 1, 1, 0), "texture size 0x1x1 is empty"},
+      {"wide.png", png(16385, 1, std::vector<unsigned char>(16385 * 3).data()), "image size 16385x1 outside 1..16384"},
       {"p.jpg", tiny_png(), ""},  // recognised by content, not by name
       {"p.png", tiny_png().substr(0, 30), "image could not be decoded"},
   };
