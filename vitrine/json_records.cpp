@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "src/util/ron/reader.hpp"
 #include "vitrine/json_sink.hpp"
 
 namespace lum::vitrine::json {
@@ -126,15 +127,7 @@ class BoolTextSink final : public Sink {
 
 template <class E>
 std::string unknown_variant(std::string_view text) {
-  auto names = names_of(E{});
-  std::string list;
-  if (names.size() == 2) {
-    list = fmt::format("`{}` or `{}`", names[0], names[1]);
-  } else {
-    for (std::size_t i = 0; i < names.size(); ++i) list += fmt::format("{}`{}`", i ? ", " : "", names[i]);
-    list = "one of " + list;
-  }
-  return fmt::format("unknown variant `{}`, expected {}", text, list);
+  return ron::unknown_variant(text, names_of(E{})).text();
 }
 
 template <class E>

@@ -8,6 +8,7 @@
 #include "src/asset/snake_case.hpp"
 #include "src/util/log.hpp"
 #include "vitrine/convert.hpp"
+#include "vitrine/ids.hpp"
 #include "vitrine/shader_cfg_ron.hpp"
 
 namespace lum::asset {
@@ -23,11 +24,8 @@ Status check_file_name(std::string_view name, std::string_view what) {
 }
 
 Status check_outside_id(std::string_view id) {
-  if (id == "-1") return {};
-  bool ok = !id.empty();
-  for (char c : id) ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-  if (!ok) return failf("invalid shader id `{}`: only ASCII letters and digits are allowed", id);
-  return {};
+  if (id == "-1") return {};  // a shader not yet on the service
+  return vitrine::check_shader_id(id);
 }
 
 std::string shader_file_stem(const vitrine::Shader& shader) {
