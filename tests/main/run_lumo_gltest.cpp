@@ -1,6 +1,7 @@
 // The real lumo on a real X server (Xvfb in CI) with the bundled example shader: Ctrl-C
 // ends it in order, keys typed into its window reach it, and an edited shader reloads.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <chrono>
@@ -63,7 +64,20 @@ class LumoOnX : public ::testing::Test {
     std::string out;
     char buf[256];
     ssize_t n;
-    while ((n = ::read(child->stdout_pipe().get(), buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    // Bounded: a run that never ends must fail the test, not hang the suite.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pollfd pfd{child->stdout_pipe().get(), POLLIN, 0};
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ADD_FAILURE() << "lumo did not end within 60 s";
+        child->kill(SIGKILL);
+        break;
+      }
+      if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+      if ((n = ::read(child->stdout_pipe().get(), buf, sizeof buf)) <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
     auto st = child->wait();
     EXPECT_TRUE(st) << st.error().joined();
     if (st) status = *st;
