@@ -5,6 +5,7 @@
 
 #include "src/util/log.hpp"
 #include "vitrine/api.hpp"
+#include "vitrine/json_reader.hpp"
 #include "vitrine/json_sink.hpp"
 #include "vitrine/json_writer.hpp"
 #include "vitrine/shader_flags.hpp"
@@ -58,6 +59,8 @@ class SaveResultReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, 
       return true;
     }
     if (depth_ == 1 && current_field() >= 0) return failed(json::invalid_type(e, expected()));
+    // Skipped values nest too; the parser recurses once per level.
+    if (depth_ >= json_depth_limit) return failed("recursion limit exceeded");
     ++depth_;
     return true;
   }

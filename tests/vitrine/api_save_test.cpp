@@ -104,6 +104,16 @@ TEST(Save, ResultTable) {
 
 TEST(Save, HtmlPageAndStatusErrors) {
   {
+    // An answer nested past any sense is refused, not followed down the stack.
+    FakeService svc;
+    svc.answer("POST", "/shadertoy", Answer{200, {}, R"({"x":)" + std::string(1'000'000, '['), "application/json"});
+    Shader s = sample();
+    auto r = save_shader(at(svc), s, "x");
+    ASSERT_FALSE(r.has_value());
+    ASSERT_EQ(r.error().chain().size(), 3u);
+    EXPECT_TRUE(r.error().chain()[2].starts_with("recursion limit exceeded at line 1 column ")) << r.error().chain()[2];
+  }
+  {
     FakeService svc;
     const std::string page = "<html><body>oops</body></html>";
     svc.answer("POST", "/shadertoy", Answer{200, {}, page, "text/html"});
