@@ -15,7 +15,10 @@ On a GPU rendering and encoding overlap and a/min(b, c) is the figure to watch.
 With Mesa's llvmpipe both run on the CPU and compete for its cores, so there the
 goal is a/s >= 1.0: the pipeline adds no overhead and overlaps what it can.
 
-Usage: bench/rec_bench.py [--build DIR] [--frames N] [--size WxH]
+Each figure is the best of a few interleaved rounds (--rounds), since other work on
+the machine slows whichever process it meets.
+
+Usage: bench/rec_bench.py [--build DIR] [--frames N] [--size WxH] [--rounds N]
 Needs lumo and lum_readback_bench built in DIR (default build/, configure with
 -DLUM_BUILD_BENCH=ON). Without a display it runs itself under xvfb-run.
 """
@@ -60,6 +63,7 @@ def main():
     ap.add_argument("--frames", type=int, default=300, help="a multiple of the frame rate")
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--fps", type=int, default=30)
+    ap.add_argument("--rounds", type=int, default=3)
     args = ap.parse_args()
 
     if not os.environ.get("DISPLAY") and not os.environ.get("REC_BENCH_UNDER_XVFB"):
@@ -77,43 +81,53 @@ def main():
     n = args.frames
     common = ["--size", args.size, "--fps", str(args.fps)]
 
+    runs = {"a": [], "b": [], "c": []}  # (frames/s, peak KiB) per round
     with tempfile.TemporaryDirectory(prefix="rec_bench_") as tmp:
         tmp = Path(tmp)
         # Keep the user's own config and data out of the measurement.
         env = dict(os.environ, HOME=str(tmp), XDG_CONFIG_HOME=str(tmp / "config"),
                    XDG_DATA_HOME=str(tmp / "data"), LUM_LOG="warn")
-
         shader = tmp / "shader"
         shutil.copytree(SHADER, shader)
 
-        # (b) rendering and read-back alone
-        t_b, mem_b = run_measured([readback, "--shader", shader, "--frames", str(n), *common],
-                                  cwd=tmp, env=env, stdout=subprocess.DEVNULL)
-        b = n / t_b
-
-        # (c) the encoder alone on the same frames, with the recorder's arguments
+        # The encoder's input: the same frames, as the recorder would send them.
         raw = tmp / "frames.rgb"
         run_measured([readback, "--shader", shader, "--frames", str(n), "--raw-out", raw, *common],
                      cwd=tmp, env=env, stdout=subprocess.DEVNULL)
         ff_args = subprocess.run([readback, "--ffmpeg-args", *common], check=True, capture_output=True,
                                  text=True).stdout.split("\n")
         ff_args = [str(tmp / "encoded.mp4") if a == "OUTPUT" else a for a in ff_args if a]
-        with open(raw, "rb") as stream:
-            t_c, mem_c = run_measured(["ffmpeg", *ff_args], cwd=tmp, env=env, stdin=stream)
-        c = n / t_c
-        raw.unlink()
 
-        # (a) the real thing
-        t_a, mem_a = run_measured([lumo, "-i", shader, "-s", args.size, "-r", str(args.fps), "rec",
-                                   "-l", str(n // args.fps), "-o", tmp / "rec.mp4"], cwd=tmp, env=env)
-        a = n / t_a
-        recorded = probe_frames(tmp / "rec.mp4")
-        if recorded != n:
-            sys.exit(f"lumo rec wrote {recorded} frames, expected {n}")
+        # Rounds interleave the three, so a busy neighbour on the machine hits all alike;
+        # each figure is the best of its rounds.
+        for _ in range(args.rounds):
+            # (b) rendering and read-back alone
+            t, mem = run_measured([readback, "--shader", shader, "--frames", str(n), *common],
+                                  cwd=tmp, env=env, stdout=subprocess.DEVNULL)
+            runs["b"].append((n / t, mem))
+            # (c) the encoder alone on the same frames, with the recorder's arguments
+            with open(raw, "rb") as stream:
+                t, mem = run_measured(["ffmpeg", *ff_args], cwd=tmp, env=env, stdin=stream)
+            runs["c"].append((n / t, mem))
+            # (a) the real thing
+            out = tmp / "rec.mp4"
+            out.unlink(missing_ok=True)
+            t, mem = run_measured([lumo, "-i", shader, "-s", args.size, "-r", str(args.fps), "rec",
+                                   "-l", str(n // args.fps), "-o", out], cwd=tmp, env=env)
+            runs["a"].append((n / t, mem))
+            recorded = probe_frames(out)
+            if recorded != n:
+                sys.exit(f"lumo rec wrote {recorded} frames, expected {n}")
 
+    a, b, c = (max(fps for fps, _ in runs[k]) for k in "abc")
+    # Peak resident memory over all rounds; for (a) that of lumo or of its ffmpeg,
+    # whichever is larger (a child's figure covers the children it waited for).
+    mem_a, mem_b, mem_c = (max(m for _, m in runs[k]) for k in "abc")
+    for k in "abc":
+        print(f"rounds ({k}): " + ", ".join(f"{fps:.2f}" for fps, _ in runs[k]) + " frames/s")
     s = 1.0 / (1.0 / b + 1.0 / c)
     cores = os.cpu_count()
-    print(f"recording {args.size} at {args.fps} fps, {n} frames, {cores} cores")
+    print(f"recording {args.size} at {args.fps} fps, {n} frames, {cores} cores, best of {args.rounds} rounds")
     print(f"(a) lumo rec              {a:8.2f} frames/s   peak memory {mem_a / 1024:8.1f} MiB")
     print(f"(b) render + read-back    {b:8.2f} frames/s   peak memory {mem_b / 1024:8.1f} MiB")
     print(f"(c) ffmpeg encode alone   {c:8.2f} frames/s   peak memory {mem_c / 1024:8.1f} MiB")
