@@ -216,12 +216,15 @@ TEST_F(RecordEndToEnd, LosslessRecordingHasEveryFrameInOrder) {
   struct Case {
     std::string fps, len;
     int frames;
+    bool real_time = false;  // the paced loop instead of the off-line one
   };
-  for (const Case& c : {Case{"30", "1", 30}, Case{"60", "2", 120}}) {
-    SCOPED_TRACE(c.frames);
-    const auto out = work_ / ("count" + c.fps + ".mkv");
-    const ExitStatus st =
-        run({"-i", shader.string(), "-s", "16x8", "-r", c.fps, "rec", "-l", c.len, "-e", "-o", out.string()});
+  for (const Case& c : {Case{"30", "1", 30}, Case{"60", "2", 120}, Case{"30", "2", 60, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.frames << (c.real_time ? " in real time" : ""));
+    const auto out = work_ / ("count" + c.fps + "_" + c.len + ".mkv");
+    std::vector<std::string> args = {"-i", shader.string(), "-s", "16x8", "-r", c.fps, "rec", "-l", c.len, "-e",
+                                     "-o", out.string()};
+    if (c.real_time) args.push_back("--real-time");
+    const ExitStatus st = run(args);
     ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
     EXPECT_EQ(probe_stream(out, "v", "codec_name"), "ffv1");
     const Frames frames = decode(out, 16, 8);
