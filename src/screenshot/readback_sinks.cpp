@@ -91,7 +91,9 @@ Result<video::FinishedRecording> RecordingReadback::finish() {
 Status ScreenshotReadback::take(bool& requested, std::uint32_t window_width, std::uint32_t window_height) {
   if (requested) {
     requested = false;
-    LUM_TRY_CTX(queue_.start_window(window_width, window_height), "screenshot");
+    // A screenshot that cannot be taken (a window of no size) is reported; the run goes on.
+    if (auto st = queue_.start_window(window_width, window_height); !st)
+      LUM_ERROR("screenshot: {}", st.error().joined());
   }
   for (ReadbackImage& image : LUM_TRY_CTX(queue_.take_ready(), "screenshot")) saver_.save(std::move(image));
   return {};

@@ -66,8 +66,8 @@ class ScreenshotReadback {
  public:
   explicit ScreenshotReadback(std::uint64_t delay = readback_delay) : queue_(delay) {}
 
-  // With `requested` set: clears it and starts reading back the window's back buffer.
-  // Then saves the screenshots now due.
+  // With `requested` set: clears it and starts reading back the window's back buffer
+  // (a window of no size is only logged). Then saves the screenshots now due.
   Status take(bool& requested, std::uint32_t window_width, std::uint32_t window_height);
   void next_frame() { queue_.next_frame(); }
   // Screenshots asked for but not yet due are read now, and every one is written

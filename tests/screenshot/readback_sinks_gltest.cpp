@@ -104,5 +104,16 @@ TEST_F(RecordingReadbackGl, ShortRecordingIsWrittenAtTheEnd) {
   EXPECT_EQ(LUM_ASSERT_OK(rec.finish()).frames, 3u);
 }
 
+// A request the window cannot serve (no size) is used up and logged; the run goes on.
+TEST_F(RecordingReadbackGl, ScreenshotOfAWindowWithoutSizeIsSkipped) {
+  ScreenshotReadback shots;
+  bool requested = true;
+  EXPECT_TRUE(shots.take(requested, 0, 0).has_value());
+  EXPECT_FALSE(requested);
+  shots.next_frame();
+  EXPECT_TRUE(shots.finish().has_value());
+  EXPECT_FALSE(fs::exists("screenshot.jpg"));
+}
+
 }  // namespace
 }  // namespace lum::screenshot
