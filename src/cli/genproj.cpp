@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 #include "src/asset/shader_id.hpp"
 #include "src/cli/shader_ops.hpp"
 #include "src/cli/genproj_text.hpp"
 #include "src/main/config/project.hpp"
+#include "src/util/replace_file.hpp"
 #include "vitrine/api.hpp"
 #include "vitrine/ids.hpp"
 
@@ -99,11 +99,7 @@ Status run_genproj_with(const Args& top, const GenProjectArgs& args, const Shade
   if (ec) return std::unexpected(with_cause(fmt::format("folder `{}` could not be created", folder.string()), ec));
 
   const std::string text = project_template(v);
-  std::ofstream out(folder / "project.ron", std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return fail(std::error_code(errno, std::generic_category()).message());
-  return {};
+  return replace_file(folder / "project.ron", text);
 }
 
 }  // namespace lum::cli
