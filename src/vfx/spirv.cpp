@@ -1,5 +1,6 @@
 #include "src/vfx/spirv.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -34,6 +35,10 @@ Result<Ran> run_with_input(const std::vector<std::string>& argv, std::span<const
   Ran ran;
   size_t written = 0;
   if (input.empty()) child.stdin_pipe().reset();
+  // A blocking write of the whole module would wait for a child that waits for us to
+  // read its output; written without blocking, whatever the pipe takes at a time.
+  if (child.stdin_pipe() && ::fcntl(child.stdin_pipe().get(), F_SETFL, O_NONBLOCK) != 0)
+    return failf("running {}: {}", argv[0], std::strerror(errno));
   std::array<char, 65536> buf;
   for (;;) {
     std::array<pollfd, 3> pfd{};
