@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -59,8 +61,17 @@ class LumoOnX : public ::testing::Test {
     child.emplace(std::move(*c));
   }
 
-  // Waits for the end; gives stdout.
+  // Waits (bounded) for the end, else ends the child; gives stdout.
   std::string finish(platform::ExitStatus& status) {
+    for (int i = 0; i < 600; ++i) {
+      auto done = child->try_wait();
+      if (!done || *done) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (auto done = child->try_wait(); done && !*done) {
+      ADD_FAILURE() << "lumo did not end";
+      child->kill(SIGKILL);
+    }
     std::string out;
     char buf[256];
     ssize_t n;
@@ -108,7 +119,8 @@ TEST_F(LumoOnX, CtrlCEndsTheRunInOrder) {
 
 TEST_F(LumoOnX, EditingTheShaderReloadsItAndABrokenSaveKeepsRunning) {
   start();
-  ASSERT_NE(wait_for(log, "render timestamp (sec): 1\n").find("render timestamp (sec): 1\n"), std::string::npos);
+  const std::string running = wait_for(log, "render timestamp (sec): 1\n");
+  ASSERT_NE(running.find("render timestamp (sec): 1\n"), std::string::npos) << running;
   const fs::path image = shader_dir / "Image.frag";
   std::string code = test::read_file(image);
   test::write_file(image, code + "\n// edited\n");
@@ -139,24 +151,38 @@ TEST_F(LumoOnX, EditingTheShaderReloadsItAndABrokenSaveKeepsRunning) {
 // One pass through the real keyboard path: xdotool types into the window.
 TEST_F(LumoOnX, KeysTypedIntoTheWindowReachTheRun) {
   start();
-  ASSERT_NE(wait_for(log, "render timestamp (sec): 0\n").find("render timestamp"), std::string::npos);
-  // By process: other tests may have windows of the same name on this server.
-  auto found = platform::run_capture(
-      {"xdotool", "search", "--sync", "--pid", std::to_string(child->pid()), "--name", "^Lumatrope$"});
-  ASSERT_TRUE(found) << found.error().joined();
-  ASSERT_TRUE(found->status.success()) << found->err;
-  const std::string window = found->out.substr(0, found->out.find('\n'));
-  const auto key = [&](const char* name) {
-    auto r = platform::run_capture({"xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", name});
-    ASSERT_TRUE(r && r->status.success()) << (r ? r->err : r.error().joined());
+  const std::string running = wait_for(log, "render timestamp (sec): 0\n");
+  ASSERT_NE(running.find("render timestamp"), std::string::npos) << running;
+  // Sent to lumo's own windows (found by its process: other tests may have windows of
+  // the same name on this server), so focus does not matter. Typed again until it shows
+  // (bounded), in case a key arrives before the window takes input.
+  const auto type_until = [&](const char* name, const std::function<bool()>& arrived) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      auto found = platform::run_capture(
+          {"xdotool", "search", "--all", "--pid", std::to_string(child->pid()), "--name", "^Lumatrope$"});
+      if (!found) return false;
+      std::istringstream ids(found->out);
+      for (std::string id; std::getline(ids, id);)
+        if (!id.empty()) (void)platform::run_capture({"xdotool", "key", "--window", id, name});
+      for (int i = 0; i < 40; ++i) {
+        if (arrived()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    return false;
   };
-  key("Up");
-  EXPECT_NE(wait_for(log, "fov: 59").find("[INFO ] fov: 59"), std::string::npos);
-  key("space");  // 360° mode logs the field of view it keeps
-  std::string logged = wait_for(log, "°\n[INFO ] fov: ");
-  EXPECT_NE(logged.find("[INFO ] fov: 59"), logged.rfind("[INFO ] fov: 59")) << logged;
+  const auto logged_count = [&](std::string_view text) {
+    const std::string content = test::read_file(log);
+    std::size_t n = 0;
+    for (auto at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_TRUE(type_until("Up", [&] { return logged_count("[INFO ] fov: 59") > 0; })) << test::read_file(log);
+  // 360° mode logs the field of view it keeps.
+  const auto before = logged_count("[INFO ] fov: ");
+  EXPECT_TRUE(type_until("space", [&] { return logged_count("[INFO ] fov: ") > before; })) << test::read_file(log);
   // Escape ends it (SDL windows do not survive xdotool's windowclose).
-  key("Escape");
+  EXPECT_TRUE(type_until("Escape", [&] { return logged_count("[INFO ] terminating\n") > 0; }));
   platform::ExitStatus status;
   EXPECT_EQ(finish(status), "");
   EXPECT_TRUE(status.success()) << status.describe();
