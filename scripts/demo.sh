@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds lumo and shows the bundled example project (examples/). With a display it runs
-# live in a window (Escape or Ctrl-C ends it); without one it renders a few seconds on a
-# virtual X server and saves a picture of the window.
+# live in a window (Escape or Ctrl-C ends it); without one it records five seconds of it
+# to a video on a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,21 +15,10 @@ fi
 
 out="$root/build/demo"
 mkdir -p "$out"
-rm -f "$out/window.xwd" "$out/window.png"
+rm -f "$out"/demo*.mp4
 export LIBGL_ALWAYS_SOFTWARE=1
-# Inside the virtual server: run the example, photograph the screen, end it as Ctrl-C would.
-xvfb-run -a -s "-screen 0 640x360x24" bash -c '
-  set -u
-  cd examples
-  "$1" -i project.ron -s 640x360 &
-  pid=$!
-  sleep 6
-  xwd -root -silent > "$2/window.xwd"
-  kill -INT "$pid"
-  wait "$pid"
-' demo "$lumo" "$out"
-ffmpeg -loglevel error -y -i "$out/window.xwd" "$out/window.png"
-rm -f "$out/window.xwd"
+# No display: record five seconds of the example off-line on a virtual X server.
+(cd examples && xvfb-run -a -s "-screen 0 640x360x24" "$lumo" -i project.ron -s 640x360 rec -l 5 -o "$out/demo.mp4")
 echo
-echo "No display here: the example ran on a virtual X server for a few seconds."
-echo "A picture of its window: $out/window.png"
+echo "No display here: the example was recorded on a virtual X server."
+echo "The video: $out/demo.mp4"
