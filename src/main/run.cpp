@@ -12,6 +12,7 @@
 #include "src/main/shutdown.hpp"
 #include "src/main/window_place.hpp"
 #include "src/util/log.hpp"
+#include "src/video/ffmpeg.hpp"
 
 namespace lum {
 namespace {
@@ -28,7 +29,9 @@ bool offline(const RunState& s) {
 
 Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
                              const std::optional<std::filesystem::path>& midi) {
-  if (audio) return failf("audio input is not available yet: {}", audio->string());
+  std::error_code ec;
+  if (audio && !std::filesystem::is_regular_file(*audio, ec))
+    return failf("audio input is not available yet: {}", audio->string());
   if (midi) return failf("MIDI input is not available yet: {}", midi->string());
   return {};
 }
@@ -40,11 +43,23 @@ std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps) {
   return static_cast<std::uint64_t>(f);
 }
 
-std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps) {
+std::int32_t audio_end_frame(float audio_len_sec, std::uint16_t fps) {
+  const float f = std::ceil(audio_len_sec * static_cast<float>(fps));
+  if (std::isnan(f)) return 0;
+  if (f >= 2147483647.f) return std::numeric_limits<std::int32_t>::max();
+  if (f <= -2147483648.f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(f);
+}
+
+std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps,
+                                      std::optional<float> audio_len_sec) {
   const auto* rec = args.command ? std::get_if<cli::RecordArgs>(&*args.command) : nullptr;
-  if (rec == nullptr || !rec->len) return std::nullopt;
-  const std::uint32_t end = static_cast<std::uint32_t>(start) + *rec->len * fps;
-  return static_cast<std::int32_t>(end);
+  if (rec != nullptr && rec->len) {
+    const std::uint32_t end = static_cast<std::uint32_t>(start) + *rec->len * fps;
+    return static_cast<std::int32_t>(end);
+  }
+  if (audio_len_sec) return audio_end_frame(*audio_len_sec, fps);
+  return std::nullopt;
 }
 
 Status run(RunArgs a, const platform::Display& display) { return run(std::move(a), display, RunEnv{}); }
@@ -57,6 +72,12 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
 
   place_window(display, read_window_pos(window_file));
   LUM_TRY(refuse_unbuilt_inputs(a.audio, a.midi));
+  // The audio file's length ends the run; the file is neither analysed nor played yet.
+  std::optional<float> audio_len;
+  if (a.audio) {
+    audio_len = LUM_TRY(video::audio_file_len_sec(*a.audio));
+    LUM_WARN("audio analysis and playback are not available yet: {} only sets the run's length", a.audio->string());
+  }
 
   RunState s(&display, a.stop_flag);
   s.target_fps = a.fps;
@@ -87,7 +108,7 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
 
   const std::uint64_t start = start_frame(s.args.time, s.target_fps);
   u.frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(start));
-  s.end_frame = end_frame(s.args, start, s.target_fps);
+  s.end_frame = end_frame(s.args, start, s.target_fps, audio_len);
 
   for (int n = 0; n < 4; ++n) {
     s.inputs.channel_uniform_names[2 * n] = fmt::format("iChannel{}", n);

@@ -42,16 +42,21 @@ struct RunEnv {
 Status run(RunArgs args, const platform::Display& display);
 Status run(RunArgs args, const platform::Display& display, RunEnv env);
 
-// Audio and MIDI inputs are not built yet: a run given one says so instead of running
-// without it.
+// Audio analysis, playback and capture and MIDI inputs are not built yet: a capture
+// device (an audio value that is no existing file) or a MIDI input is refused instead of
+// running without it. An audio file is taken: it sets the run's length and goes into
+// recordings.
 Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
                              const std::optional<std::filesystem::path>& midi);
 
 // The first frame of a run started `time` seconds in: time x fps, 0 for negative or
 // NaN products, saturating.
 std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps);
-// Where the run ends by itself: `rec -l` seconds after the start frame; none otherwise
-// (an audio file's end will count here once audio inputs exist).
-std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps);
+// Where the run ends by itself: `rec -l` seconds after the start frame; else where the
+// audio file ends; none otherwise.
+std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps,
+                                      std::optional<float> audio_len_sec = std::nullopt);
+// ceil(length x fps) in 32-bit float, saturated to i32 (NaN gives 0).
+std::int32_t audio_end_frame(float audio_len_sec, std::uint16_t fps);
 
 }  // namespace lum

@@ -38,6 +38,24 @@ TEST(RunFrames, EndFrame) {
   EXPECT_EQ(end_frame(rec(5), 0, 30), 150);
   EXPECT_EQ(end_frame(rec(std::nullopt), 0, 30), std::nullopt);  // ends only by the stop flag
   EXPECT_EQ(end_frame(cli::Args{}, 120, 30), std::nullopt);      // a live run
+  // An audio file ends the run where it ends, whatever the start; -l wins over it.
+  EXPECT_EQ(end_frame(cli::Args{}, 0, 30, 10.5f), 315);
+  EXPECT_EQ(end_frame(cli::Args{}, 120, 30, 10.5f), 315);  // -t 4
+  EXPECT_EQ(end_frame(rec(std::nullopt), 0, 30, 2.01f), 61);  // rounded up
+  EXPECT_EQ(end_frame(rec(1), 0, 30, 10.5f), 30);
+  EXPECT_EQ(audio_end_frame(std::nanf(""), 30), 0);
+  EXPECT_EQ(audio_end_frame(1e30f, 30), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(RunFrames, OnlyAnAudioFileIsTaken) {
+  test::TempDir dir;
+  test::write_file(dir / "song.wav", "RIFF");
+  EXPECT_TRUE(refuse_unbuilt_inputs(dir / "song.wav", std::nullopt));
+  // Anything else would be a capture device.
+  EXPECT_EQ(refuse_unbuilt_inputs(std::filesystem::path("Speakers"), std::nullopt).error().joined(),
+            "audio input is not available yet: Speakers");
+  EXPECT_EQ(refuse_unbuilt_inputs(std::nullopt, dir / "song.mid").error().joined(),
+            "MIDI input is not available yet: " + (dir / "song.mid").string());
 }
 
 TEST(RecordChecks, InTheirOrder) {
