@@ -24,7 +24,7 @@ struct Directive {
 // errors only.
 class Filter {
  public:
-  static Filter parse(std::string_view spec);
+  static Filter parse(std::string_view directives);
   bool enabled(Level level, std::string_view target) const;
   Level level_for(std::string_view target) const;
   Level max_level() const;

@@ -14,7 +14,7 @@ constexpr std::string_view log_target = "lumatrope::util::log_test";
 
 TEST(LogFilter, DirectivesAgainstTargets) {
   struct Case {
-    std::string_view spec;
+    std::string_view directives;
     std::string_view target;
     Level level;
     bool enabled;
@@ -51,8 +51,8 @@ TEST(LogFilter, DirectivesAgainstTargets) {
       {"info,debug", "lumatrope", Level::Debug, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Filter::parse(c.spec).enabled(c.level, c.target), c.enabled)
-        << "spec '" << c.spec << "' target " << c.target << " level " << static_cast<int>(c.level);
+    EXPECT_EQ(Filter::parse(c.directives).enabled(c.level, c.target), c.enabled)
+        << "directives '" << c.directives << "' target " << c.target << " level " << static_cast<int>(c.level);
   }
 }
 
