@@ -2,8 +2,6 @@
 
 #include <epoxy/gl.h>
 
-#include <unordered_set>
-
 #include "src/main/events_view.hpp"
 #include "src/util/log.hpp"
 
@@ -26,10 +24,6 @@ rendering::ParamInputs param_inputs(const RunState& s) {
   return in;
 }
 
-std::uint32_t slot_key(rendering::ParamSlot t) {
-  return std::uint32_t{t.chain} << 24 | std::uint32_t{t.layer} << 16 | std::uint32_t{t.pass} << 8 | t.param;
-}
-
 void begin_window_frame(const RunState& s) {
   const platform::DrawableSize size =
       s.display != nullptr ? s.display->drawable_size() : platform::DrawableSize{s.width, s.height};
@@ -47,18 +41,9 @@ vfx::LiveTextures live_textures(RenderInputs& in) {
 }  // namespace
 
 void evaluate_params(RunScene& scene, const rendering::ParamInputs& inputs) {
-  auto& changed = scene.changed_vars();
-  auto& deps = scene.param_deps();
-  std::unordered_set<std::uint32_t> done;
-  for (const rendering::ParamVar var : changed) {
-    const auto it = deps.find(var);
-    if (it == deps.end()) continue;
-    for (rendering::ParamBinding& b : it->second) {
-      if (!done.insert(slot_key(b.slot)).second) continue;
-      scene.set_param(b.slot, b.function.eval(inputs, scene.param(b.slot)));
-    }
-  }
-  changed.clear();
+  rendering::evaluate_changed(
+      scene.changed_vars(), scene.param_deps(), inputs, [&](rendering::ParamSlot slot) { return scene.param(slot); },
+      [&](rendering::ParamSlot slot, float value) { scene.set_param(slot, value); });
 }
 
 void render_frame(RunState& s) {

@@ -1,7 +1,5 @@
 #include "src/rendering/param_eval.hpp"
 
-#include <unordered_set>
-#include <vector>
 
 #include "src/util/log.hpp"
 
@@ -10,11 +8,6 @@ namespace lum::rendering {
 namespace {
 
 constexpr std::string_view log_target = "lumatrope::rendering";
-
-uint32_t slot_key(ParamSlot s) {
-  return static_cast<uint32_t>(s.chain) << 24 | static_cast<uint32_t>(s.layer) << 16 |
-         static_cast<uint32_t>(s.pass) << 8 | s.param;
-}
 
 }  // namespace
 
@@ -41,19 +34,9 @@ float& param_value(Scene& scene, ParamSlot slot) {
 
 void update_params(Scene& scene, const ParamInputs& inputs) {
   for (SceneVarKind kind : scene_var_kinds) scene.changed_vars.push_back(ParamVar::scene(kind));
-  std::vector<ParamVar> changed;
-  changed.swap(scene.changed_vars);
-  // A parameter that reads several changed variables is evaluated by its first binding met.
-  std::unordered_set<uint32_t> done;
-  for (ParamVar var : changed) {
-    const auto it = scene.param_deps.find(var);
-    if (it == scene.param_deps.end()) continue;
-    for (ParamBinding& binding : it->second) {
-      if (!done.insert(slot_key(binding.slot)).second) continue;
-      float& value = param_value(scene, binding.slot);
-      value = binding.function.eval(inputs, value);
-    }
-  }
+  evaluate_changed(
+      scene.changed_vars, scene.param_deps, inputs, [&](ParamSlot slot) { return param_value(scene, slot); },
+      [&](ParamSlot slot, float value) { param_value(scene, slot) = value; });
 }
 
 }  // namespace lum::rendering

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct ParamSlot {
   std::uint8_t pass = 0;
   std::uint8_t param = 0;
   bool operator==(const ParamSlot&) const = default;
+  std::uint32_t key() const {
+    return std::uint32_t{chain} << 24 | std::uint32_t{layer} << 16 | std::uint32_t{pass} << 8 | param;
+  }
 };
 
 struct ParamBinding {
@@ -31,6 +35,25 @@ struct ParamBinding {
 
 // Variable -> the functions to evaluate when it changes, in registration order.
 using ParamDeps = std::unordered_map<ParamVar, std::vector<ParamBinding>, ParamVarHash>;
+
+// Evaluates the bindings of every changed variable in order of arrival, each parameter
+// at most once, and drains the list. `get(slot)` and `set(slot, value)` reach the
+// parameter's value; a failing evaluation keeps it (and warns once per function).
+template <class Get, class Set>
+void evaluate_changed(std::vector<ParamVar>& changed, ParamDeps& deps, const ParamInputs& inputs, Get&& get,
+                      Set&& set) {
+  std::vector<ParamVar> vars;
+  vars.swap(changed);
+  std::unordered_set<std::uint32_t> done;
+  for (const ParamVar var : vars) {
+    const auto it = deps.find(var);
+    if (it == deps.end()) continue;
+    for (ParamBinding& binding : it->second) {
+      if (!done.insert(binding.slot.key()).second) continue;
+      set(binding.slot, binding.function.eval(inputs, get(binding.slot)));
+    }
+  }
+}
 
 struct ConstantParam {
   ParamSlot slot;
