@@ -77,7 +77,9 @@ TEST(DlFixtures, EveryRecordDownloadsUnpacksAndPacksBack) {
   log::set_capture(nullptr);
   EXPECT_EQ(svc.requests().size(), ids.size());
   std::printf("fixtures: %zu round-tripped, %zu refused by the reader\n", round_trips, refused);
-  if (round_trips > 0) EXPECT_NE(logs.find("to package for import, run `lumo pkg"), std::string::npos);
+  if (round_trips > 0) {
+    EXPECT_NE(logs.find("to package for import, run `lumo pkg"), std::string::npos);
+  }
 }
 
 }  // namespace
