@@ -6,6 +6,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "src/util/ascii.hpp"
 #include "src/util/log.hpp"
 
 namespace lum::platform {
@@ -17,12 +18,6 @@ bool iequals(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
   });
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 void global_init() {
@@ -63,7 +58,7 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   auto host = part(CURLUPART_HOST, 0);
   auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  return ParsedUrl{lower(*scheme), lower(*host), *port};
+  return ParsedUrl{ascii_lower(*scheme), ascii_lower(*host), *port};
 }
 
 // A curl error as text; the detail buffer is more specific when libcurl filled it.
@@ -83,7 +78,7 @@ std::vector<std::string> HttpResponse::header_values(std::string_view name) cons
 }
 
 bool is_loopback_host(std::string_view host) {
-  std::string h = lower(host);
+  std::string h = ascii_lower(host);
   if (h == "localhost" || h == "[::1]" || h == "::1") return true;
   // 127.0.0.0/8 in dotted-quad form only.
   int parts = 0;

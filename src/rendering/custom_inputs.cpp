@@ -11,6 +11,7 @@
 
 #include "src/asset/media_texture.hpp"
 #include "src/rendering/scene_text.hpp"
+#include "src/util/ascii.hpp"
 
 namespace lum::rendering {
 
@@ -22,12 +23,6 @@ namespace {
 constexpr std::string_view image_extensions[] = {"png", "jpg", "jpeg", "gif", "webp", "pbm", "pam", "ppm", "pgm",
                                                  "tif", "tiff", "tga",  "bmp", "ico",  "hdr", "ff",  "farbfeld",
                                                  "avif"};
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The extension without its dot; empty when there is none.
 std::string extension_of(const fs::path& path) {
@@ -91,7 +86,7 @@ Result<gl::TextureCube> load_cubemap_faces(const fs::path& prefix) {
 }  // namespace
 
 bool is_image_extension(std::string_view extension) {
-  const std::string ext = lower(extension);
+  const std::string ext = ascii_lower(extension);
   return std::find(std::begin(image_extensions), std::end(image_extensions), ext) != std::end(image_extensions);
 }
 
@@ -115,7 +110,7 @@ Result<std::array<fs::path, 6>> match_cubemap_face_files(std::span<const fs::pat
   std::vector<std::string> stems;
   for (const fs::path& f : files) {
     fs::path stem = f;
-    stems.push_back(lower(stem.replace_extension().string()));
+    stems.push_back(ascii_lower(stem.replace_extension().string()));
   }
   std::array<fs::path, 6> chosen;
   const auto table = asset::cube_face_table();

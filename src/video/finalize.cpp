@@ -1,8 +1,6 @@
 #include "src/video/finalize.hpp"
 
-#include <algorithm>
-#include <cctype>
-
+#include "src/util/ascii.hpp"
 #include "src/util/log.hpp"
 #include "src/util/paths.hpp"
 #include "src/video/command.hpp"
@@ -14,11 +12,6 @@ namespace lum::video {
 namespace {
 
 constexpr std::string_view log_target = "lumatrope::video::finalize";
-
-std::string lower(std::string s) {
-  std::ranges::transform(s, s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 bool is_pcm(cli::AudioCodec c) { return c == cli::AudioCodec::PcmS16le || c == cli::AudioCodec::PcmS24le; }
 
@@ -40,7 +33,7 @@ Result<FinalizePlan> plan_finalize(const cli::FinalizeArgs& args, const std::opt
   // ffmpeg would read and write one file at once.
   if (same_file(out, in)) return failf("the output file is the input file: {}", in.string());
 
-  const bool transcode = lower(in.extension().string()) != ".mp4";
+  const bool transcode = ascii_lower(in.extension().string()) != ".mp4";
   FinalizePlan plan{out, {"ffmpeg", "-loglevel", "warning", "-y", "-an", "-i", path_arg(in), "-ss",
                           seconds_arg(time.value_or(0.0f)), "-i", path_arg(*audio), "-c:v"},
                     args.inject || args.ambix};

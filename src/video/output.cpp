@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "src/platform/process.hpp"
+#include "src/util/ascii.hpp"
 #include "src/util/fd.hpp"
 #include "src/util/log.hpp"
 #include "src/video/ffmpeg.hpp"
@@ -21,11 +22,6 @@ namespace lum::video {
 namespace {
 
 constexpr std::string_view log_target = "lumatrope::video::output";
-
-std::string lower(std::string s) {
-  std::ranges::transform(s, s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 }  // namespace
 
@@ -116,7 +112,7 @@ std::vector<std::string> recorder_args(const RecordingSettings& s, const std::fi
   };
   if (s.lossless && s.audio) {
     if (s.time) a.insert(a.end(), {"-ss", seconds_arg(*s.time)});
-    const bool wav = lower(s.audio->extension().string()) == ".wav";
+    const bool wav = ascii_lower(s.audio->extension().string()) == ".wav";
     a.insert(a.end(), {"-i", path_arg(*s.audio), "-c:a", wav ? "flac" : "copy"});
   } else {
     a.push_back("-an");
