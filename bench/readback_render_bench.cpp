@@ -20,8 +20,8 @@
 #include <fmt/format.h>
 
 #include "src/asset/manager.hpp"
-#include "src/main/config/config.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/config.hpp"
+#include "src/config/project.hpp"
 #include "src/platform/display.hpp"
 #include "src/rendering/scene.hpp"
 #include "src/rendering/scene_render.hpp"

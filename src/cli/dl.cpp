@@ -1,7 +1,7 @@
 #include "src/asset/cache.hpp"
 #include "src/asset/shader_id.hpp"
 #include "src/cli/shader_ops.hpp"
-#include "src/main/config/config.hpp"
+#include "src/config/config.hpp"
 #include "vitrine/api.hpp"
 #include "vitrine/ids.hpp"
 

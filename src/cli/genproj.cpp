@@ -8,7 +8,7 @@
 #include "src/asset/shader_id.hpp"
 #include "src/cli/shader_ops.hpp"
 #include "src/cli/genproj_text.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 #include "src/util/replace_file.hpp"
 #include "vitrine/api.hpp"
 #include "vitrine/ids.hpp"

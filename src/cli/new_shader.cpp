@@ -4,7 +4,7 @@
 
 #include "src/cli/shader_ops.hpp"
 #include "src/cli/new_shader.hpp"
-#include "src/main/config/config.hpp"
+#include "src/config/config.hpp"
 #include "src/util/log.hpp"
 #include "vitrine/api.hpp"
 #include "vitrine/ids.hpp"

@@ -2,7 +2,7 @@
 
 #include "src/asset/cache.hpp"
 #include "src/cli/shader_ops.hpp"
-#include "src/main/config/config.hpp"
+#include "src/config/config.hpp"
 #include "src/util/log.hpp"
 #include "vitrine/api.hpp"
 #include "vitrine/ids.hpp"

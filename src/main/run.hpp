@@ -8,8 +8,8 @@
 
 #include "pacer/clock.hpp"
 #include "src/cli/args/args.hpp"
-#include "src/main/config/config.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/config.hpp"
+#include "src/config/project.hpp"
 #include "src/main/run_scene.hpp"
 #include "src/platform/ctrl_c.hpp"
 #include "src/platform/display.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "src/main/config/config.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/config.hpp"
+#include "src/config/project.hpp"
 #include "src/platform/display.hpp"
 #include "src/platform/gl/texture_2d.hpp"
 #include "src/rendering/params/bindings.hpp"

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "src/cli/args/args.hpp"
-#include "src/main/config/config.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/config.hpp"
+#include "src/config/project.hpp"
 #include "src/main/resolution.hpp"
 #include "src/util/error.hpp"
 

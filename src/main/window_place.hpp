@@ -3,7 +3,7 @@
 // from window.ron at the start of a run and saved at its end.
 #include <span>
 
-#include "src/main/config/window_pos.hpp"
+#include "src/config/window_pos.hpp"
 #include "src/platform/display.hpp"
 
 namespace lum {

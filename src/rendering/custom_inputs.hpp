@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 #include "src/platform/gl/texture_2d.hpp"
 #include "src/platform/gl/texture_cube.hpp"
 #include "src/util/error.hpp"

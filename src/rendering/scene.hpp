@@ -11,8 +11,8 @@
 
 #include "ruvo/midi_channel_state.hpp"
 #include "src/asset/manager.hpp"
-#include "src/main/config/config.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/config.hpp"
+#include "src/config/project.hpp"
 #include "src/platform/gl/texture_2d.hpp"
 #include "src/platform/gl/texture_cube.hpp"
 #include "src/rendering/params/bindings.hpp"

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 #include "src/rendering/custom_inputs.hpp"
 #include "src/util/error.hpp"
 #include "src/vfx/chain.hpp"

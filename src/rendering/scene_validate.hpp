@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "src/main/config/config.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/config.hpp"
+#include "src/config/project.hpp"
 #include "src/util/error.hpp"
 
 namespace lum::rendering {

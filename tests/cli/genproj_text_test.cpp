@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/cli/genproj_text.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lum::cli {

@@ -16,7 +16,7 @@
 #include "src/asset/extract.hpp"
 #include "src/asset/load_path.hpp"
 #include "src/cli/genproj_text.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 #include "src/platform/process.hpp"
 #include "src/util/log.hpp"
 #include "tests/support/temp_dir.hpp"

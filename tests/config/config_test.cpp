@@ -1,4 +1,4 @@
-#include "src/main/config/config.hpp"
+#include "src/config/config.hpp"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 
 #include <functional>
 #include <random>
 
-#include "src/main/config/config.hpp"
+#include "src/config/config.hpp"
 
 #include "tests/config/isolated.hpp"
 

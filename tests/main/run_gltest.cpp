@@ -8,8 +8,8 @@
 #include <epoxy/gl.h>
 
 #include "src/input/run_textures.hpp"
-#include "src/main/config/config.hpp"
-#include "src/main/config/project.hpp"
+#include "src/config/config.hpp"
+#include "src/config/project.hpp"
 #include "src/main/frame_tick.hpp"
 #include "src/main/render_frame.hpp"
 #include "src/main/run.hpp"

@@ -1,5 +1,5 @@
 // The records of project.ron, read field by field.
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 #include "src/util/ron/reader.hpp"
 
 namespace lum {

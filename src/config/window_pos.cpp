@@ -1,4 +1,4 @@
-#include "src/main/config/window_pos.hpp"
+#include "src/config/window_pos.hpp"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "src/main/config/project.hpp"
+#include "src/config/project.hpp"
 
 #include <cmath>
 
