@@ -83,6 +83,9 @@ Result<QuadRenderer> QuadRenderer::create() {
   r.sampler_ = gl::Sampler::create(gl::SamplerSettings{.minify = gl::MinFilter::LinearMipmapLinear,
                                                        .magnify = gl::MagFilter::Linear,
                                                        .wrap = gl::Wrap::ClampToEdge});
+  // Linear taps of weight zero still carry a neighbour's NaN into the pixel.
+  r.copy_sampler_ = gl::Sampler::create(gl::SamplerSettings{
+      .minify = gl::MinFilter::Nearest, .magnify = gl::MagFilter::Nearest, .wrap = gl::Wrap::ClampToEdge});
   return r;
 }
 
@@ -94,9 +97,15 @@ Status QuadRenderer::draw(const gl::Texture2D& texture, float alpha_mul, const Q
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const bool unscaled = static_cast<GLint>(texture.width()) == viewport[2] &&
+                        static_cast<GLint>(texture.height()) == viewport[3] && perspective == quad_identity &&
+                        view == quad_identity && model == quad_identity;
+
   program_.use();
   const gl::NamedUniform uniforms[] = {
-      {"tex", gl::TextureRef{&texture, &sampler_}},
+      {"tex", gl::TextureRef{&texture, unscaled ? &copy_sampler_ : &sampler_}},
       {"alpha_mul", alpha_mul},
       {"vflip", vflip_},
   };

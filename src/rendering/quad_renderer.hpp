@@ -29,7 +29,8 @@ class QuadRenderer {
   static Result<QuadRenderer> create();
 
   // Draws into the bound framebuffer over its whole viewport, replacing the colour
-  // (no blending, no depth or stencil test).
+  // (no blending, no depth or stencil test). A texture of the viewport's size under
+  // identity matrices is copied texel for texel, so a NaN texel stays in its pixel.
   Status draw(const platform::gl::Texture2D& texture, float alpha_mul, const QuadMatrix& perspective = quad_identity,
               const QuadMatrix& view = quad_identity, const QuadMatrix& model = quad_identity);
 
@@ -42,6 +43,7 @@ class QuadRenderer {
   platform::gl::VertexArray vertex_array_;
   platform::gl::Program program_;
   platform::gl::Sampler sampler_;
+  platform::gl::Sampler copy_sampler_;
   bool vflip_ = false;
 };
 

@@ -41,6 +41,12 @@ constexpr const char* counter_frag =
     "    c = vec4(float(iFrame % 256) / 255.0, float(iFrame / 256) / 255.0, 0.0, 1.0);\n"
     "}\n";
 
+// White, with one NaN pixel at (5, 3).
+constexpr const char* nan_pixel_frag =
+    "void mainImage(out vec4 c, in vec2 p) {\n"
+    "    c = ivec2(p) == ivec2(5, 3) ? vec4(uintBitsToFloat(0x7fc00000u)) : vec4(1.0);\n"
+    "}\n";
+
 fs::path write_shader(const fs::path& dir, const char* frag) {
   write_file(dir / "shader.ron", shader_ron);
   write_file(dir / "Image.frag", frag);
@@ -233,6 +239,21 @@ TEST_F(RecordEndToEnd, LosslessRecordingHasEveryFrameInOrder) {
       for (auto [x, y] : {std::pair{0, 0}, std::pair{15, 7}})
         ASSERT_EQ(str(frames.at(i, x, y)), str({i % 256, i / 256, 0})) << "frame " << i << " at " << x << "," << y;
   }
+}
+
+// What the service shows of a shader survives into a lossless recording at the output size:
+// a NaN pixel stays alone, its neighbours keep their own colour.
+TEST_F(RecordEndToEnd, RecordingKeepsEachPixelOfTheShader) {
+  const auto shader = write_shader(dir_ / "nan", nan_pixel_frag);
+  const auto out = work_ / "nan.mkv";
+  const ExitStatus st = run({"-i", shader.string(), "-s", "16x8", "rec", "-l", "1", "-e", "-o", out.string()});
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+  const Frames frames = decode(out, 16, 8);
+  ASSERT_GE(frames.count(), 1u);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (!(x == 5 && y == 8 - 1 - 3))  // rows are top first, fragment rows bottom first
+        EXPECT_EQ(str(frames.at(0, x, y)), str({255, 255, 255})) << "at " << x << "," << y;
 }
 
 // -e with a WAV: FFV1 video and FLAC audio in a Matroska file.

@@ -1,6 +1,8 @@
 // The compositing quad on a real context: exact shader texts, copy, flip, alpha.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "src/rendering/quad_renderer.hpp"
@@ -78,6 +80,35 @@ TEST_F(QuadRendererTest, ModelMatrixPlacesTheQuad) {
   EXPECT_EQ(out.at(0, 0), (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(out.at(7, 7), (Rgba{0, 0, 0, 0}));
   EXPECT_GT(out.at(3, 3)[3], 0.0f);
+}
+
+// A NaN texel stays in its own pixel when the target has the texture's size; a scaled
+// target keeps linear filtering (its pixels blend neighbouring texels).
+TEST_F(QuadRendererTest, CopiesTexelsAloneOnlyWhenUnscaled) {
+  auto renderer = LUM_ASSERT_OK(QuadRenderer::create());
+  gl::Texture2D source = source_texture();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float nan_texel[] = {nan, nan, nan, nan};
+  glTextureSubImage2D(source.id(), 0, 1, 0, 1, 1, GL_RGBA, GL_FLOAT, nan_texel);
+
+  auto same = test::RenderTarget::create(4, 2);
+  same.bind();
+  LUM_ASSERT_OK(renderer.draw(source, 1.0f));
+  const test::RgbaImage out = same.read();
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 4; ++x) {
+      if (x == 1 && y == 0) continue;
+      EXPECT_EQ(out.at(x, y), source_texel(x, y)) << x << "," << y << ": " << test::to_string(out.at(x, y));
+    }
+  EXPECT_TRUE(std::isnan(out.at(1, 0)[0]));
+
+  // Twice the size: pixel 5 of row 2 lies a quarter of the way from texel 2 to texel 3.
+  const gl::Texture2D clean = source_texture();
+  auto scaled = test::RenderTarget::create(8, 4);
+  scaled.bind();
+  LUM_ASSERT_OK(renderer.draw(clean, 1.0f));
+  const Rgba a = source_texel(2, 1), b = source_texel(3, 1);
+  EXPECT_NEAR(scaled.read().at(5, 3)[0], 0.75f * a[0] + 0.25f * b[0], 1e-3f);
 }
 
 }  // namespace
