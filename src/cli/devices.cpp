@@ -2,8 +2,6 @@
 
 namespace lum::cli {
 
-Status run_audio_inputs(const AudioInputsArgs&) { return fail("audio-inputs is not available yet"); }
-
 Status run_cam_list(const CamListArgs&) { return fail("cam-list is not available yet"); }
 
 Status run_cam_opts(const CamOptsArgs&) { return fail("cam-opts is not available yet"); }
