@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates rapidjson-dev libre2-dev libicu-dev libstb-dev
   libsndfile1-dev libfftw3-dev librtmidi-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  ffmpeg spirv-tools glslang-tools
+  ffmpeg spirv-tools glslang-tools pulseaudio pulseaudio-utils
   xvfb xauth xdotool x11-apps python3
 )
 

@@ -1,0 +1,36 @@
+// `lumo audio-inputs` as a user runs it, with and without a PulseAudio server.
+#include <gtest/gtest.h>
+
+#include "src/platform/process.hpp"
+#include "tests/support/pulse_server.hpp"
+
+namespace lum::test {
+namespace {
+
+TEST(AudioInputsCommand, PrintsTheDevicesThatCanBeCaptured) {
+  struct Case {
+    bool server;
+    std::string sink;
+    std::string out;
+  };
+  const Case cases[] = {
+      {true, "", "audio devices with default output stream config: [\n    \"Monitor of Null Output\",\n]\n"},
+      // Quotes and backslashes in a name are escaped.
+      {true, R"(Desk "A" \ B)",
+       "audio devices with default output stream config: [\n    \"Monitor of Desk \\\"A\\\" \\\\ B\",\n]\n"},
+      {false, "", "audio devices with default output stream config: []\n"},
+  };
+  for (const Case& c : cases) {
+    PulseServer pulse(c.server, c.sink);
+    ASSERT_EQ(pulse.error(), "");
+    pulse.use_in_this_process();
+    setenv("LUM_LOG", "info", 1);
+    auto r = platform::run_capture({std::string(LUM_BINARY_DIR) + "/lumo", "audio-inputs"});
+    ASSERT_TRUE(r) << r.error().joined();
+    EXPECT_TRUE(r->status.success()) << r->status.describe();
+    EXPECT_EQ(r->out, c.out);
+  }
+}
+
+}  // namespace
+}  // namespace lum::test

@@ -1,0 +1,112 @@
+// The audio device layer against a real PulseAudio server with a null sink.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "src/platform/audio_device.hpp"
+#include "tests/support/pulse_server.hpp"
+
+namespace lum::platform::audio {
+namespace {
+
+const HostId pulse{"pulseaudio"};
+
+TEST(AudioDevice, HostNamesComeFromTheDriverName) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"pulseaudio", "Pulseaudio", "PULSEAUDIO"}, {"alsa", "Alsa", "ALSA"}, {"disk", "Disk", "DISK"}};
+  for (const auto& [driver, short_name, display] : cases) {
+    EXPECT_EQ(host_short_name({driver}), short_name);
+    EXPECT_EQ(host_display_name({driver}), display);
+  }
+}
+
+class AudioDevicePulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(server_.error(), "");
+    server_.use_in_this_process();
+  }
+  Device monitor() {
+    auto d = default_output_device(pulse);
+    EXPECT_TRUE(d) << d.error().joined();
+    if (!d || !*d) throw std::runtime_error("no monitor of the default output");
+    return **d;
+  }
+  test::PulseServer server_;
+};
+
+TEST_F(AudioDevicePulse, ListsTheMonitorOfTheNullSinkAsTheDefaultOutput) {
+  const auto hosts = available_hosts();
+  ASSERT_FALSE(hosts.empty());
+  EXPECT_EQ(hosts.front(), pulse);  // SDL tries PulseAudio first
+  EXPECT_EQ(default_host().value_or(HostId{}), pulse);
+
+  const Device d = monitor();
+  EXPECT_EQ(d.host(), pulse);
+  EXPECT_EQ(d.name().value_or(""), "Monitor of Null Output");
+  const StreamConfig want{.channels = 2, .sample_rate = 44100, .buffer_frames = 0, .format = SampleFormat::I16};
+  EXPECT_EQ(d.default_config().value_or(StreamConfig{}), want);
+  ASSERT_EQ(d.supported_configs().value_or(std::vector<ConfigRange>{}).size(), 1u);
+
+  const auto devices = host_devices(pulse);
+  ASSERT_TRUE(devices) << devices.error().joined();
+  ASSERT_EQ(devices->size(), 1u);
+  EXPECT_EQ((*devices)[0].name().value_or(""), "Monitor of Null Output");
+}
+
+// A tone played on the sink arrives through its monitor in each sample type SDL converts to.
+TEST_F(AudioDevicePulse, CapturesWhatTheDefaultOutputPlays) {
+  const Device d = monitor();
+  const pid_t tone = server_.play_tone(440, 5);
+  for (SampleFormat format : {SampleFormat::I16, SampleFormat::U16, SampleFormat::F32}) {
+    std::atomic<double> loudest = 0;
+    std::atomic<bool> wrong_type = false;
+    auto on_data = [&](CaptureData data) {
+      std::visit(
+          [&](auto samples) {
+            using T = typename decltype(samples)::element_type;
+            const bool right = format == SampleFormat::I16   ? std::is_same_v<T, const std::int16_t>
+                               : format == SampleFormat::U16 ? std::is_same_v<T, const std::uint16_t>
+                                                             : std::is_same_v<T, const float>;
+            if (!right) wrong_type = true;
+            for (auto v : samples) {
+              double x = format == SampleFormat::U16 ? double(v) - 32768 : double(v);
+              if (format != SampleFormat::F32) x /= 32768;
+              if (std::abs(x) > loudest) loudest = std::abs(x);
+            }
+          },
+          data);
+    };
+    auto stream = build_input_stream(d, 2, 48000, 0, format, on_data, [](std::string_view) {});
+    ASSERT_TRUE(stream) << stream.error().joined();
+    ASSERT_TRUE(stream->play());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (loudest < 0.25 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(loudest, 0.25) << sample_format_name(format);
+    EXPECT_LE(loudest, 1.0);
+    EXPECT_FALSE(wrong_type);
+
+    // While the stream is open its driver stays; another host is refused, not switched to.
+    auto other = host_devices({"dummy"});
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().joined(), "audio driver pulseaudio is busy with an open stream");
+  }
+  test::PulseServer::stop_child(tone);
+  EXPECT_TRUE(host_devices({"dummy"})) << "closed streams release the driver";
+}
+
+TEST_F(AudioDevicePulse, RefusesConfigurationsItCannotCapture) {
+  const Device d = monitor();
+  for (auto [channels, rate] : {std::pair<int, std::uint32_t>{0, 44100}, {2, 0}}) {
+    auto s = build_input_stream(d, static_cast<std::uint16_t>(channels), rate, 0, SampleFormat::F32,
+                                [](CaptureData) {}, [](std::string_view) {});
+    EXPECT_FALSE(s);
+  }
+}
+
+}  // namespace
+}  // namespace lum::platform::audio
