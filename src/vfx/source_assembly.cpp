@@ -8,6 +8,8 @@ namespace {
 constexpr std::string_view prelude =
     "\n"
     "#line 1 0\n"
+    // The service defines it for every pass; records test it to pick their full-quality path.
+    "#define HW_PERFORMANCE 1\n"
     "uniform vec3  iResolution;\n"
     "uniform float iTime;\n"
     "uniform vec4  iMouse;\n"

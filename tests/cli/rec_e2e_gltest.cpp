@@ -41,10 +41,16 @@ constexpr const char* counter_frag =
     "    c = vec4(float(iFrame % 256) / 255.0, float(iFrame / 256) / 255.0, 0.0, 1.0);\n"
     "}\n";
 
-// White, with one NaN pixel at (5, 3).
+// White on the service's full-quality path (green on the cheap one), with one NaN pixel
+// at (5, 3).
 constexpr const char* nan_pixel_frag =
     "void mainImage(out vec4 c, in vec2 p) {\n"
-    "    c = ivec2(p) == ivec2(5, 3) ? vec4(uintBitsToFloat(0x7fc00000u)) : vec4(1.0);\n"
+    "#if HW_PERFORMANCE==0\n"
+    "    c = vec4(0.0, 1.0, 0.0, 1.0);\n"
+    "#else\n"
+    "    c = vec4(1.0);\n"
+    "#endif\n"
+    "    if (ivec2(p) == ivec2(5, 3)) c = vec4(uintBitsToFloat(0x7fc00000u));\n"
     "}\n";
 
 fs::path write_shader(const fs::path& dir, const char* frag) {
@@ -241,8 +247,8 @@ TEST_F(RecordEndToEnd, LosslessRecordingHasEveryFrameInOrder) {
   }
 }
 
-// What the service shows of a shader survives into a lossless recording at the output size:
-// a NaN pixel stays alone, its neighbours keep their own colour.
+// A lossless recording at the output size shows what the service shows: the full-quality
+// path of the shader, and a NaN pixel alone, its neighbours keeping their own colour.
 TEST_F(RecordEndToEnd, RecordingKeepsEachPixelOfTheShader) {
   const auto shader = write_shader(dir_ / "nan", nan_pixel_frag);
   const auto out = work_ / "nan.mkv";

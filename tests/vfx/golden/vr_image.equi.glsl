@@ -1,6 +1,7 @@
 #version 430
 
 #line 1 0
+#define HW_PERFORMANCE 1
 uniform vec3  iResolution;
 uniform float iTime;
 uniform vec4  iMouse;
