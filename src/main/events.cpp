@@ -24,9 +24,7 @@ void step(RunState& s, std::int32_t delta) {
   s.paused = false;
   notify_playback(s, false);
   s.step_pending = true;
-  auto& u = s.inputs.uniforms;
-  u.frame += delta;
-  u.time += static_cast<float>(delta) * u.time_delta;
+  s.set_frame(s.inputs.uniforms.frame + delta);
 }
 
 float client_height(const RunState& s) {

@@ -77,8 +77,7 @@ void render_frame(RunState& s) {
   if (s.display != nullptr) s.display->swap();
 
   if (s.sink != nullptr) s.sink->next_frame();
-  u.time += u.time_delta;
-  u.frame += 1;
+  s.set_frame(u.frame + 1);
 
   if (s.end_frame && u.frame >= *s.end_frame) s.stop();
 

@@ -107,7 +107,9 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   s.first_build = false;
 
   const std::uint64_t start = start_frame(s.args.time, s.target_fps);
-  u.frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(start));
+  s.start_time = u.time;
+  s.start_frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(start));
+  s.set_frame(s.start_frame);
   s.end_frame = end_frame(s.args, start, s.target_fps, audio_len);
 
   for (int n = 0; n < 4; ++n) {

@@ -2,6 +2,16 @@
 
 namespace lum {
 
+float frame_time(double start_time, std::int32_t start_frame, std::int32_t frame, std::uint16_t fps) {
+  const double frames = static_cast<double>(frame) - static_cast<double>(start_frame);
+  return static_cast<float>(start_time + frames / static_cast<double>(fps));
+}
+
+void RunState::set_frame(std::int32_t frame) {
+  inputs.uniforms.frame = frame;
+  inputs.uniforms.time = frame_time(start_time, start_frame, frame, target_fps);
+}
+
 SceneRequest scene_request(const RunState& s) {
   SceneRequest r;
   r.display = s.display;

@@ -85,9 +85,20 @@ struct RunState {
   // takes frames); the run returns it after the shut-down.
   std::optional<Error> failure;
 
+  // The frame clock's origin: the -t offset and its frame. Each frame's time is derived
+  // from these, never summed, so it cannot drift from the frame counter.
+  double start_time = 0.0;
+  std::int32_t start_frame = 0;
+  // Moves the clock to `frame`, its time with it.
+  void set_frame(std::int32_t frame);
+
   void stop() { stop_flag->store(true); }
   bool stopping() const { return stop_flag->load(); }
 };
+
+// The shader time of `frame`: start time + (frame - start frame) / fps, in double,
+// narrowed to f32.
+float frame_time(double start_time, std::int32_t start_frame, std::int32_t frame, std::uint16_t fps);
 
 // Tells the audio playback the new pause state. No playback exists yet (the audio
 // inputs are not built), so there is nobody to tell.

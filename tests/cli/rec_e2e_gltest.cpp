@@ -41,6 +41,11 @@ constexpr const char* counter_frag =
     "    c = vec4(float(iFrame % 256) / 255.0, float(iFrame / 256) / 255.0, 0.0, 1.0);\n"
     "}\n";
 
+constexpr const char* clock_frag =
+    "void mainImage(out vec4 c, in vec2 p) {\n"
+    "    c = vec4(iTime * 10.0 / 255.0, float(iFrame) / 255.0, 0.0, 1.0);\n"
+    "}\n";
+
 // White on the service's full-quality path (green on the cheap one), with one NaN pixel
 // at (5, 3).
 constexpr const char* nan_pixel_frag =
@@ -245,6 +250,20 @@ TEST_F(RecordEndToEnd, LosslessRecordingHasEveryFrameInOrder) {
       for (auto [x, y] : {std::pair{0, 0}, std::pair{15, 7}})
         ASSERT_EQ(str(frames.at(i, x, y)), str({i % 256, i / 256, 0})) << "frame " << i << " at " << x << "," << y;
   }
+}
+
+// With -t 1.5 the recording starts at frame 45 and iTime 1.5, and the time follows the
+// frame: iTime x 10 in red, the frame number in green.
+TEST_F(RecordEndToEnd, TheClockStartsAtTheOffset) {
+  const auto shader = write_shader(dir_ / "clock", clock_frag);
+  const auto out = work_ / "clock.mkv";
+  const ExitStatus st =
+      run({"-i", shader.string(), "-s", "16x8", "-t", "1.5", "rec", "-l", "1", "-e", "-o", out.string()});
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+  const Frames frames = decode(out, 16, 8);
+  ASSERT_EQ(frames.count(), 30u);
+  EXPECT_EQ(str(frames.at(0, 3, 3)), str({15, 45, 0}));
+  EXPECT_EQ(str(frames.at(29, 3, 3)), str({25, 74, 0}));  // 24.67 rounded
 }
 
 // A lossless recording at the output size shows what the service shows: the full-quality

@@ -92,7 +92,7 @@ std::vector<Case> cases() {
     return Case{name, paused_at_300, {key(code)}, [shown](RunState& s, const test::ColourScene& sc) {
                   EXPECT_EQ(sc.frames, std::vector<std::int32_t>{shown});
                   EXPECT_EQ(s.inputs.uniforms.frame, shown + 1);
-                  EXPECT_NEAR(s.inputs.uniforms.time, 10.f + static_cast<float>(shown + 1 - 300) / 30.f, 1e-5f);
+                  EXPECT_EQ(s.inputs.uniforms.time, frame_time(0.0, 0, shown + 1, 30));
                   EXPECT_TRUE(s.paused);
                   EXPECT_FALSE(s.step_pending);
                 }};

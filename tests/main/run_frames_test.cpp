@@ -2,11 +2,13 @@
 // per-frame parameter evaluation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
 #include "src/main/render_frame.hpp"
 #include "src/main/run.hpp"
+#include "src/main/run_state.hpp"
 #include "src/main/startup.hpp"
 #include "tests/main/run_test_scene.hpp"
 
@@ -24,6 +26,40 @@ TEST(RunFrames, StartFrame) {
       {-1.f, 30, 0},         {std::nanf(""), 30, 0},            {1e30f, 60, std::numeric_limits<std::uint64_t>::max()},
   };
   for (const Case& c : cases) EXPECT_EQ(start_frame(c.time, c.fps), c.start) << c.time.value_or(-99.f);
+}
+
+// The shader time is derived from the frame counter, so it is the f32 nearest to the
+// exact time however far the run has gone, after a -t offset and after steps.
+TEST(RunFrames, FrameTime) {
+  struct Case {
+    std::uint16_t fps;
+    std::array<float, 4> at;  // frames 0, 30, 300, 18000
+  };
+  for (const Case& c : {Case{24, {0.f, 1.25f, 12.5f, 750.f}}, Case{30, {0.f, 1.f, 10.f, 600.f}},
+                        Case{60, {0.f, 0.5f, 5.f, 300.f}}}) {
+    const std::int32_t frames[] = {0, 30, 300, 18000};
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_EQ(frame_time(0.0, 0, frames[k], c.fps), c.at[k]) << c.fps << " fps, frame " << frames[k];
+  }
+  struct Offset {
+    const char* name;
+    float t;  // -t
+    std::int32_t frame;
+    float want;
+  };
+  const Offset offsets[] = {
+      {"-t 1.5, frame 300", 1.5f, 300, 10.f},
+      {"-t 1.5, its first frame", 1.5f, 45, 1.5f},
+      {"-t 0.01 starts between frames and keeps its offset", 0.01f, 30, 1.01f},
+      {"-t 0.01 stepped back before the start", 0.01f, -1, 0.01f - 1.f / 30.f},
+      {"-t 1.5 at frame 18000", 1.5f, 18000, 600.f},
+  };
+  for (const Offset& o : offsets) {
+    SCOPED_TRACE(o.name);
+    const auto start = static_cast<std::int32_t>(start_frame(o.t, 30));
+    EXPECT_FLOAT_EQ(frame_time(o.t, start, o.frame, 30), o.want);
+  }
+  EXPECT_EQ(frame_time(1.5, 45, 18000, 30), 600.f);  // exact, not only close
 }
 
 TEST(RunFrames, EndFrame) {

@@ -64,6 +64,20 @@ TEST_F(RunOnX, TheRedrawThatReachesTheEndFrameStopsTheRun) {
   }
 }
 
+// Ten seconds of redraws end at exactly 10.0 (a running sum of 1/30 would be 10.000002),
+// from the start and from -t 1.5; iTimeDelta stays 1/30.
+TEST_F(RunOnX, RedrawsKeepTheTimeOnTheFrameCounter) {
+  for (const double start_time : {0.0, 1.5}) {
+    const auto start = static_cast<std::int32_t>(start_time * 30);
+    RunState s = state_at(start);
+    s.start_time = start_time;
+    s.start_frame = start;
+    while (s.inputs.uniforms.frame < 300) render_frame(s);
+    EXPECT_EQ(s.inputs.uniforms.time, 10.f) << "from " << start_time;
+    EXPECT_EQ(s.inputs.uniforms.time_delta, 1.f / 30.f);
+  }
+}
+
 TEST_F(RunOnX, TimestampsOncePerSecondOfFramesAndNoneWhilePaused) {
   std::string logged;
   log::set_capture(&logged);
