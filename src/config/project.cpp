@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "src/cli/args/values.hpp"
 #include "src/util/log.hpp"
 #include "src/util/text_decode.hpp"
 
@@ -30,6 +31,8 @@ bool finite3(const std::array<float, 3>& v) {
 
 Status validate_project(const Project& p) {
   if (p.fps == 0) return fail("`fps` must be greater than 0");
+  if (!cli::is_valid_fov(p.fov))
+    return failf("`fov` must be a number of degrees above 0 and below 180, not {}", p.fov);
   if (p.shader_scale && !valid_scale(*p.shader_scale))
     return failf("`shader_scale` must be a finite number greater than 0, not {}", *p.shader_scale);
   for (const auto& chain : p.chains)

@@ -51,13 +51,21 @@ std::int32_t audio_end_frame(float audio_len_sec, std::uint16_t fps) {
   return static_cast<std::int32_t>(f);
 }
 
+Result<std::int32_t> record_end_frame(std::uint64_t start, std::uint32_t len_sec, std::uint16_t fps) {
+  // In 64 bits: len × fps alone can pass 2^32.
+  const std::uint64_t frames = std::uint64_t{len_sec} * fps;
+  if (frames == 0) return failf("invalid recording length -l {}: it must be at least one frame", len_sec);
+  constexpr std::uint64_t last = std::numeric_limits<std::int32_t>::max();
+  if (start > last || frames > last - start)
+    return failf("invalid recording length -l {}: at {} fps it ends past frame {}, the last the frame counter holds",
+                 len_sec, fps, last);
+  return static_cast<std::int32_t>(start + frames);
+}
+
 std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps,
                                       std::optional<float> audio_len_sec) {
   const auto* rec = args.command ? std::get_if<cli::RecordArgs>(&*args.command) : nullptr;
-  if (rec != nullptr && rec->len) {
-    const std::uint32_t end = static_cast<std::uint32_t>(start) + *rec->len * fps;
-    return static_cast<std::int32_t>(end);
-  }
+  if (rec != nullptr && rec->len) return record_end_frame(start, *rec->len, fps).value_or(INT32_MAX);
   if (audio_len_sec) return audio_end_frame(*audio_len_sec, fps);
   return std::nullopt;
 }

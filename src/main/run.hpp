@@ -52,6 +52,9 @@ Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
 // The first frame of a run started `time` seconds in: time x fps, 0 for negative or
 // NaN products, saturating.
 std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps);
+// The end frame of `rec -l`: start + len × fps. Refused when that adds no frame or passes
+// the frame counter's range (i32).
+Result<std::int32_t> record_end_frame(std::uint64_t start, std::uint32_t len_sec, std::uint16_t fps);
 // Where the run ends by itself: `rec -l` seconds after the start frame; else where the
 // audio file ends; none otherwise.
 std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps,

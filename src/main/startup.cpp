@@ -83,6 +83,7 @@ Status start_run(cli::Args args) {
   if (args.command) {
     if (auto* rec = std::get_if<cli::RecordArgs>(&*args.command)) {
       LUM_TRY(check_record_args(*rec, setup.audio));
+      if (rec->len) LUM_TRY(record_end_frame(start_frame(args.time, setup.fps), *rec->len, setup.fps));
       recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,
                                                      rec->out.value_or("rec.mp4"), rec->overwrite, rec->lossless,
                                                      setup.audio, args.time));

@@ -30,6 +30,7 @@ class StartupBinary : public ::testing::Test {
 TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
   write_file(dir_ / "bad.ron", "(\n\tfps 30,\n)");
   write_file(dir_ / "cfg.ron", "(project: Some(\"bad.ron\"))");
+  write_file(dir_ / "nan.ron", "(fov: NaN)");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -47,6 +48,15 @@ TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
       {{"--cfg", "none.ron", "-i", "abc"},
        "[INFO ] load config file: none.ron\nError: No such file or directory\n"},
       {{"-i", "not/there", "fin", "x.mp4"}, "Error: invalid shader id/url or non-existent path: not/there\n"},
+      {{"-i", "nan.ron", "fin", "x.mp4"},
+       "[INFO ] load project file: nan.ron\nError: invalid project file: nan.ron\n\nCaused by:\n"
+       "    `fov` must be a number of degrees above 0 and below 180, not nan\n"},
+      // Refused before ffmpeg starts: no recording is left.
+      {{"-i", "abc", "rec", "-l", "4294967295"},
+       "[INFO ] load single shader: abc\nError: invalid recording length -l 4294967295: at 30 fps it ends past "
+       "frame 2147483647, the last the frame counter holds\n"},
+      {{"-i", "abc", "rec", "-l", "0"},
+       "[INFO ] load single shader: abc\nError: invalid recording length -l 0: it must be at least one frame\n"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);
@@ -55,6 +65,18 @@ TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
     while (err.starts_with("[INFO ] ffmpeg ") || err.starts_with("[INFO ] ffprobe ")) err.erase(0, err.find('\n') + 1);
     EXPECT_EQ(err, c.err) << c.args.front();
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status.code, 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "rec.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ffmpeg.log"));
+}
+
+TEST_F(StartupBinary, FieldOfViewOptionIsRefusedOutsideItsRange) {
+  for (const char* fov : {"-1", "0", "180", "1e30"}) {
+    const auto r = run({"-i", "abc", "-f", fov, "fin", "x.mp4"});
+    EXPECT_EQ(r.out, fmt::format("Error parsing option '-f' with value '{}': a field of view must lie above 0 and "
+                                 "below 180 degrees\n\n",
+                                 fov));
     EXPECT_EQ(r.status.code, 1);
   }
 }

@@ -66,6 +66,15 @@ TEST(OptionValues, Floats) {
   EXPECT_EQ(outcome(parse_f32("")), "cannot parse float from empty string");
 }
 
+TEST(OptionValues, FieldOfView) {
+  const std::string range = "a field of view must lie above 0 and below 180 degrees";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"60", "ok=60.000000"}, {"0.5", "ok=0.500000"}, {"179.9", "ok=179.899994"}, {"0", range},
+      {"-1", range},          {"180", range},         {"1e30", range},           {"NaN", "invalid float literal"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(outcome(parse_fov(text)), want) << text;
+}
+
 TEST(OptionValues, StereoModesAndAudioCodecs) {
   const std::tuple<std::string_view, StereoMode, int> modes[] = {
       {"mono", StereoMode::Mono, 0},

@@ -141,6 +141,15 @@ TEST(ProjectRecords, RefusesValuesTheRunCannotUse) {
       {"(eye_dir: (1, 1, 0), eye_up: (-2, -2, 0))",
        "`eye_up` must be a finite direction that is not parallel to `eye_dir`"},
       {"(eye_dir: (1, 1, 0), eye_up: (0, 1, 0), shader_scale: Some(0.01))", "ok"},
+      // The perspective needs tan(fov/2) > 0.
+      {"(fov: NaN)", "`fov` must be a number of degrees above 0 and below 180, not nan"},
+      {"(fov: inf)", "`fov` must be a number of degrees above 0 and below 180, not inf"},
+      {"(fov: -inf)", "`fov` must be a number of degrees above 0 and below 180, not -inf"},
+      {"(fov: 0)", "`fov` must be a number of degrees above 0 and below 180, not 0"},
+      {"(fov: -30)", "`fov` must be a number of degrees above 0 and below 180, not -30"},
+      {"(fov: 180)", "`fov` must be a number of degrees above 0 and below 180, not 180"},
+      {"(fov: 0.5)", "ok"},
+      {"(fov: 179.5)", "ok"},
   };
   for (const auto& [text, want] : cases) {
     const auto p = parse_project(text);

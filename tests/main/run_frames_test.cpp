@@ -83,6 +83,34 @@ TEST(RunFrames, EndFrame) {
   EXPECT_EQ(audio_end_frame(1e30f, 30), std::numeric_limits<std::int32_t>::max());
 }
 
+TEST(RunFrames, RecordingLengthMustGiveFramesTheCounterHolds) {
+  struct Case {
+    std::uint64_t start;
+    std::uint32_t len;
+    std::uint16_t fps;
+    std::string want;  // the end frame, or the error
+  };
+  const std::string zero = "invalid recording length -l 0: it must be at least one frame";
+  const auto past = [](std::uint32_t len, int fps) {
+    return fmt::format("invalid recording length -l {}: at {} fps it ends past frame 2147483647, the last the "
+                       "frame counter holds", len, fps);
+  };
+  const Case cases[] = {
+      {60, 10, 30, "360"},
+      {0, 71582788, 30, "2147483640"},
+      {7, 71582788, 30, "2147483647"},
+      {0, 0, 30, zero},
+      {0, 4294967295, 30, past(4294967295, 30)},  // 1 frame in 32-bit arithmetic
+      {0, 143165577, 30, past(143165577, 30)},    // 14 frames in 32-bit arithmetic
+      {8, 71582788, 30, past(71582788, 30)},
+      {std::numeric_limits<std::uint64_t>::max(), 1, 30, past(1, 30)},
+  };
+  for (const Case& c : cases) {
+    const auto r = record_end_frame(c.start, c.len, c.fps);
+    EXPECT_EQ(r ? std::to_string(*r) : r.error().joined(), c.want) << c.start << " + " << c.len;
+  }
+}
+
 TEST(RunFrames, OnlyAnAudioFileIsTaken) {
   test::TempDir dir;
   test::write_file(dir / "song.wav", "RIFF");

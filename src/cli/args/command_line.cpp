@@ -60,6 +60,17 @@ OptionDef value(std::string_view short_name, std::string_view long_name, std::st
   return {short_name, long_name, field, std::move(description), nullptr, std::move(set)};
 }
 
+// A value option whose text is read by its own parser (a range on top of the type's).
+template <class T>
+OptionDef checked_value(std::string_view short_name, std::string_view long_name, std::string_view field,
+                        std::string description, Result<T> (*parse)(std::string_view), std::optional<T>& dst) {
+  auto set = [&dst, parse](std::string_view text) -> Status {
+    dst = LUM_TRY(parse(text));
+    return {};
+  };
+  return {short_name, long_name, field, std::move(description), nullptr, std::move(set)};
+}
+
 template <class F>
 PositionalDef positional(std::string_view name, bool required, F& dst) {
   return {name, required, [&dst](std::string text) { dst = F(std::move(text)); }};
@@ -89,7 +100,8 @@ void define(RecordDef& d, Args& a) {
       flag("-c", "--refetch", "refetch", "clear cached version of shaders in scene, refetch", a.refetch),
       value("-t", "--time", "time", "time offset in seconds (float)", a.time),
       value("-d", "--skipbeats", "skipbeats", "time offset for midi file in beats (float)", a.skipbeats),
-      value("-f", "--fov", "fov", "set horz FOV (in degrees) for perspective projection. default is 60°", a.fov),
+      checked_value("-f", "--fov", "fov", "set horz FOV (in degrees) for perspective projection. default is 60°",
+                    parse_fov, a.fov),
       flag("-p", "--invproj", "invproj",
            "invert projection mode (default: perspective proj for live, equirectangular for recording)", a.invproj),
       flag("-V", "--version", "version", "print version info and exit", a.version),

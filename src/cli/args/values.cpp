@@ -145,4 +145,12 @@ Result<float> parse_f32(std::string_view text) {
   return v;
 }
 
+bool is_valid_fov(float degrees) { return degrees > 0.f && degrees < 180.f; }
+
+Result<float> parse_fov(std::string_view text) {
+  const float v = LUM_TRY(parse_f32(text));
+  if (!is_valid_fov(v)) return fail("a field of view must lie above 0 and below 180 degrees");
+  return v;
+}
+
 }  // namespace lum::cli

@@ -33,4 +33,10 @@ Result<std::uint32_t> parse_u32(std::string_view text);
 // that name or overflow to a non-finite value are refused.
 Result<float> parse_f32(std::string_view text);
 
+// A horizontal field of view in degrees that a perspective can use: tan(fov/2) > 0 needs
+// a finite value above 0 and below 180.
+bool is_valid_fov(float degrees);
+// parse_f32, then is_valid_fov ("a field of view must lie above 0 and below 180 degrees").
+Result<float> parse_fov(std::string_view text);
+
 }  // namespace lum::cli
