@@ -1,12 +1,7 @@
 #include "src/config/window_pos.hpp"
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "corrow/folders.hpp"
-#include "src/util/fd.hpp"
+#include "src/util/replace_file.hpp"
 #include "src/util/ron/reader.hpp"
 #include "src/util/ron/writer.hpp"
 #include "src/util/text_decode.hpp"
@@ -53,16 +48,8 @@ std::string window_pos_text(std::int32_t x, std::int32_t y) {
 }
 
 Status write_window_pos(const std::filesystem::path& file, std::int32_t x, std::int32_t y) {
-  const std::string text = window_pos_text(x, y);
-  const auto failed = [&](int err) {
-    return std::unexpected(Error(std::strerror(err)).context(fmt::format("failed to write {}", file.string())));
-  };
-  Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) return failed(errno);
-  if (auto s = write_all(fd.get(), text.data(), text.size()); !s)
-    return std::unexpected(std::move(s).error().context(fmt::format("failed to write {}", file.string())));
-  if (::close(fd.release()) != 0) return failed(errno);
-  return {};
+  // By rename: a link planted at the name is replaced, never written through.
+  return with_context(replace_file(file, window_pos_text(x, y)), fmt::format("failed to write {}", file.string()));
 }
 
 Status write_window_pos(std::int32_t x, std::int32_t y) {

@@ -46,6 +46,15 @@ Result<RunSetup> prepare(const cli::Args& args, Result<Config> loaded) {
   return s;
 }
 
+// A run that failed has dropped its recorder, which removed a file no frame reached; a
+// file still there holds frames, and the user learns where.
+Error name_kept_recording(Error failure, const std::filesystem::path& recording) {
+  std::error_code ec;
+  if (!std::filesystem::exists(recording, ec)) return failure;
+  return std::move(failure).context(
+      fmt::format("the recording {} was kept with the frames made before this failure", recording.string()));
+}
+
 }  // namespace
 
 Result<RunSetup> prepare_run(const cli::Args& args) { return prepare(args, load_config(args.cfg)); }
@@ -80,6 +89,7 @@ Status start_run(cli::Args args) {
   LUM_TRY(refuse_unbuilt_inputs(setup.audio, setup.midi));
 
   std::optional<video::FfmpegOutput> recorder;
+  std::optional<std::filesystem::path> recording;
   if (args.command) {
     if (auto* rec = std::get_if<cli::RecordArgs>(&*args.command)) {
       LUM_TRY(check_record_args(*rec, setup.audio));
@@ -87,6 +97,7 @@ Status start_run(cli::Args args) {
       recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,
                                                      rec->out.value_or("rec.mp4"), rec->overwrite, rec->lossless,
                                                      setup.audio, args.time));
+      recording = recorder->path();
     }
   }
 
@@ -107,7 +118,9 @@ Status start_run(cli::Args args) {
   run_args.height = height;
   run_args.recorder = std::move(recorder);
   run_args.stop_flag = stop;
-  return run(std::move(run_args), display);
+  auto ran = run(std::move(run_args), display);
+  if (!ran && recording) return std::unexpected(name_kept_recording(std::move(ran).error(), *recording));
+  return ran;
 }
 
 }  // namespace lum

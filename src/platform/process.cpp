@@ -201,8 +201,9 @@ Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& op
   if (opts.err_to_out) {
     posix_spawn_file_actions_adddup2(&fa.a, STDOUT_FILENO, STDERR_FILENO);
   } else if (opts.err_file) {
-    // Opened here so that a failure names the file, not the program.
-    const int fd = ::open(opts.err_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Opened here so that a failure names the file, not the program; never through a
+    // link planted at the name.
+    const int fd = ::open(opts.err_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return start_error(fmt::format("{}: {}", opts.err_file->string(), errno_text(errno)));
     auto f = above_stdio(fd);
     if (!f) return start_error(f.error().text());

@@ -26,8 +26,9 @@ struct SpawnOptions {
   // Send the child's stderr into the same pipe/file as stdout (2>&1); overrides
   // `err` and `err_file`.
   bool err_to_out = false;
-  // Send the child's stderr to this file instead (created or truncated); overrides
-  // `err`. A relative path is taken from the parent's working folder.
+  // Send the child's stderr to this file instead (created or truncated, never through a
+  // symbolic link at the name); overrides `err`. A relative path is taken from the
+  // parent's working folder.
   std::optional<std::filesystem::path> err_file{};
   // The child's working folder. A relative program path (one with a "/") is still
   // taken from the parent's working folder.

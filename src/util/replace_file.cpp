@@ -31,8 +31,10 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::remove(tmp, ignored);
     return why;
   };
+  // The mode of the file itself: a link at the name is replaced, and its target is no
+  // concern of ours.
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
     return failed(system_failure(errno));
   if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) return failed(std::move(w));
   if (::close(fd.release()) != 0) return failed(system_failure(errno));

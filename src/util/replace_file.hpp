@@ -8,7 +8,8 @@
 
 namespace lum {
 
-// Creates or replaces the file with `bytes`. A replaced file keeps its permission bits.
+// Creates or replaces the file with `bytes`. A replaced file keeps its permission bits;
+// a symbolic link at the name is replaced by the file, its target left untouched.
 // On failure the old file is untouched, no temporary file is left, and the error is the
 // system's reason ("No space left on device").
 Status replace_file(const std::filesystem::path& path, std::string_view bytes);

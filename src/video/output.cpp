@@ -15,6 +15,7 @@
 #include "src/util/ascii.hpp"
 #include "src/util/fd.hpp"
 #include "src/util/log.hpp"
+#include "src/util/replace_file.hpp"
 #include "src/video/ffmpeg.hpp"
 #include "src/video/reserve.hpp"
 
@@ -50,6 +51,15 @@ struct FfmpegOutput::Impl {
   Error failure(Error cause) const {
     return std::move(cause).context(
         fmt::format("recording {} failed: ffmpeg stopped, see {} for its messages", path.string(), log_path.string()));
+  }
+
+  // After a failure: a file that no frame reached is no recording, so it goes. One with
+  // frames stays; it may play up to the failure.
+  void remove_if_frameless() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (frames_written > 0 && !ec && size > 0) return;
+    if (std::filesystem::remove(path, ec)) LUM_INFO("no frame was recorded: removed {}", path.string());
   }
 
   // Closes the queue and waits for the writer (and so for ffmpeg).
@@ -186,13 +196,9 @@ Result<FfmpegOutput> FfmpegOutput::start(const RecordingSettings& settings, cons
   const auto args = recorder_args(settings, impl->path);
   LUM_INFO("ffmpeg: {}", debug_list(args));
 
-  {
-    const int fd = ::open(impl->log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-      return fail_started(
-          Error(std::strerror(errno)).context(fmt::format("creating file {} failed", impl->log_path.string())));
-    ::close(fd);
-  }
+  // Created by rename: a link planted at the log's name is replaced, never written through.
+  if (auto created = replace_file(impl->log_path, ""); !created)
+    return fail_started(std::move(created).error().context(fmt::format("creating file {} failed", impl->log_path.string())));
 
   platform::ignore_sigpipe();  // a dead ffmpeg must fail the write, not end the program
   std::vector<std::string> argv = {"ffmpeg"};
@@ -228,6 +234,8 @@ FfmpegOutput& FfmpegOutput::operator=(FfmpegOutput&& o) noexcept {
 FfmpegOutput::~FfmpegOutput() {
   if (!impl_ || impl_->finished) return;
   impl_->join();
+  // Only a run that failed drops its recorder unfinished.
+  impl_->remove_if_frameless();
   if (auto e = impl_->error()) LUM_ERROR("{}", impl_->failure(std::move(*e)).joined());
 }
 
@@ -259,7 +267,10 @@ Status FfmpegOutput::write_frame(std::span<const std::uint8_t> frame) {
 Result<FinishedRecording> FfmpegOutput::finish() && {
   std::unique_ptr<Impl> impl = std::move(impl_);
   impl->join();
-  if (auto e = impl->error()) return std::unexpected(impl->failure(std::move(*e)));
+  if (auto e = impl->error()) {
+    impl->remove_if_frameless();
+    return std::unexpected(impl->failure(std::move(*e)));
+  }
   const std::uint64_t written = impl->frames_written;
   if (written != impl->frames_sent)
     panic(fmt::format("frames written by the recorder: {}, frames sent: {}", written, impl->frames_sent));

@@ -64,7 +64,8 @@ class FfmpegOutput {
 
   FfmpegOutput(FfmpegOutput&&) noexcept;
   FfmpegOutput& operator=(FfmpegOutput&&) noexcept;
-  // Finishes a recording that was not finished (the file is completed, errors logged).
+  // Finishes a recording that was not finished (the file is completed, errors logged);
+  // as that happens only on a failure, a file that no frame reached is removed.
   ~FfmpegOutput();
 
   // Hands one frame of width × height × 3 bytes to the writer, waiting while the queue
@@ -77,7 +78,8 @@ class FfmpegOutput {
   Status write_frame(FrameBuffer&& frame, std::uint32_t width, std::uint32_t height);
 
   // Closes the queue, waits until the writer has written every frame and ffmpeg has
-  // completed the file. An ffmpeg that failed gives an error naming the log.
+  // completed the file. An ffmpeg that failed gives an error naming the log (and the
+  // file, which is removed when no frame reached it).
   Result<FinishedRecording> finish() &&;
 
   const std::filesystem::path& path() const;

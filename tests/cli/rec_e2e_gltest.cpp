@@ -336,6 +336,50 @@ TEST_F(RecordEndToEnd, DeadEncoderEndsTheRunWithItsLog) {
   EXPECT_NE(log().find("ffmpeg.log"), std::string::npos) << log();
   EXPECT_EQ(log().find("rendered frames"), std::string::npos) << log();
   EXPECT_NE(read_file(work_ / "ffmpeg.log").find("encoder gave up"), std::string::npos);
+  EXPECT_FALSE(fs::exists(work_ / "rec.mp4")) << "nothing reached the file";
+}
+
+// A run that fails once ffmpeg has started leaves no empty recording behind; one that
+// fails after frames reached the file keeps it, plays up to the failure, and says so.
+TEST_F(RecordEndToEnd, FailedRecordingIsRemovedUnlessItHoldsFrames) {
+  const auto broken = write_shader(dir_ / "broken", "void mainImage(out vec4 c, in vec2 p) { c = nope; }\n");
+  ExitStatus st = run({"-i", broken.string(), "-s", "64x48", "rec", "-l", "1"});
+  EXPECT_EQ(st.code, 1) << st.describe() << "\n" << log();
+  EXPECT_TRUE(fs::exists(work_ / "ffmpeg.log")) << "ffmpeg had started";
+  EXPECT_FALSE(fs::exists(work_ / "rec.mp4")) << log();
+  EXPECT_EQ(log().find("was kept"), std::string::npos) << log();
+
+  // ffmpeg takes ten frames of 64x48 and completes its file; the next write fails.
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  const auto bin = dir_ / "bin";
+  write_file(bin / "ffmpeg",
+             "#!/bin/sh\n"
+             "if [ \"$1\" = -version ]; then exec /usr/bin/ffmpeg -version; fi\n"
+             "head -c 92160 | /usr/bin/ffmpeg \"$@\"\n");
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  st = run({"-i", shader.string(), "-s", "64x48", "rec", "-l", "3"});
+  EXPECT_EQ(st.code, 1) << st.describe() << "\n" << log();
+  EXPECT_NE(log().find("Error: the recording rec.mp4 was kept with the frames made before this failure"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(count_frames(work_ / "rec.mp4"), 10);
+}
+
+// Links planted at ffmpeg.log and window.ron are replaced; what they point at stays.
+TEST_F(RecordEndToEnd, LinksAtTheLogAndWindowFilesAreNotWrittenThrough) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  const auto data = dir_ / "home/.local/share/Lumatrope/data";
+  fs::create_directories(data);
+  write_file(dir_ / "precious.txt", "keep me");
+  fs::create_symlink(dir_ / "precious.txt", work_ / "ffmpeg.log");
+  fs::create_symlink(dir_ / "precious.txt", data / "window.ron");
+  const ExitStatus st = run({"-i", shader.string(), "-s", "64x48", "rec", "-l", "1"});
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+  EXPECT_EQ(read_file(dir_ / "precious.txt"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(work_ / "ffmpeg.log"));
+  EXPECT_FALSE(fs::is_symlink(data / "window.ron"));
+  EXPECT_NE(read_file(data / "window.ron").find("x: "), std::string::npos);
 }
 
 // F12 in a live run writes screenshot.jpg, the next one "screenshot (1).jpg", the

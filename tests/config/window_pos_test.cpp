@@ -42,6 +42,14 @@ TEST_F(WindowPosFile, ReadingIsTolerant) {
   EXPECT_EQ(read_window_pos(), (WindowPos{0, 0}));  // none written yet
 }
 
+TEST_F(WindowPosFile, ALinkAtTheNameIsNotWrittenThrough) {
+  test::write_file(dir_ / "precious.txt", "keep me");
+  std::filesystem::create_symlink(dir_ / "precious.txt", dir_ / "window.ron");
+  ASSERT_TRUE(write_window_pos(dir_ / "window.ron", 5, 6));
+  EXPECT_EQ(test::read_file(dir_ / "precious.txt"), "keep me");
+  EXPECT_EQ(read_window_pos(dir_ / "window.ron"), (WindowPos{5, 6}));
+}
+
 TEST_F(WindowPosFile, WriteFailureIsReported) {
   std::filesystem::create_directories(dir_ / "window.ron");
   const auto s = write_window_pos(dir_ / "window.ron", 1, 2);

@@ -1,13 +1,12 @@
 #include "src/util/replace_file.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lum {
@@ -21,26 +20,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
-
-// Files may not grow past `limit` bytes while it lives; writes past it fail with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = old_;
-    lower.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_{};
-};
 
 TEST(ReplaceFile, CreatesAndReplaces) {
   test::TempDir dir;
@@ -56,12 +35,25 @@ TEST(ReplaceFile, CreatesAndReplaces) {
   EXPECT_EQ(replace_file(dir / "missing" / "a.ron", "x").error().text(), "No such file or directory");
 }
 
+TEST(ReplaceFile, ALinkAtTheNameIsReplacedNotWrittenThrough) {
+  test::TempDir dir;
+  test::write_file(dir / "target", "precious");
+  fs::permissions(dir / "target", fs::perms::owner_all);
+  fs::create_symlink(dir / "target", dir / "a.ron");
+  ASSERT_TRUE(replace_file(dir / "a.ron", "new"));
+  EXPECT_FALSE(fs::is_symlink(dir / "a.ron"));
+  EXPECT_EQ(test::read_file(dir / "a.ron"), "new");
+  EXPECT_EQ(test::read_file(dir / "target"), "precious");
+  // The mode is ours, not the target's.
+  EXPECT_EQ(fs::status(dir / "a.ron").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
 TEST(ReplaceFile, FailedWriteKeepsTheOldFile) {
   test::TempDir dir;
   const std::string old(100, 'o');
   test::write_file(dir / "shader.ron", old);
   {
-    FileSizeLimit limit(1000);
+    test::FileSizeLimit limit(1000);
     auto r = replace_file(dir / "shader.ron", std::string(5000, 'n'));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "File too large");
