@@ -1,6 +1,11 @@
 #include "src/asset/extract.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -32,52 +37,113 @@ std::string shader_file_stem(const vitrine::Shader& shader) {
   return shader.info.id + "-" + snake_case(shader.info.name);
 }
 
-Status extract_shader(vitrine::Shader shader, const std::filesystem::path& out_dir, bool overwrite) {
+Status check_extractable(const vitrine::Shader& shader) {
   LUM_TRY(check_outside_id(shader.info.id));
-  const std::string folder_name = shader_file_stem(shader);
-  LUM_TRY(check_file_name(folder_name, "shader folder"));
+  LUM_TRY(check_file_name(shader_file_stem(shader), "shader folder"));
   for (const auto& p : shader.renderpass) {
     LUM_TRY(check_file_name(p.name, "pass name"));
     // shader.ron refuses these on reading; a folder that cannot be read back is not written.
     for (const auto& [name, value] : p.params)
       if (!std::isfinite(value)) return failf("parameter `{}` of pass `{}` is not a finite number", name, p.name);
   }
-  const std::filesystem::path folder = out_dir / folder_name;
+  LUM_TRY(vitrine::shader_cfg_from_shader(shader));
+  return {};
+}
+
+namespace {
+
+// An empty folder of our own beside `folder`, where the new files are written first.
+Result<std::filesystem::path> make_staging_folder(const std::filesystem::path& folder) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path staging =
+        folder.parent_path() / fmt::format(".{}.{}.{}.tmp", folder.filename().string(), ::getpid(), counter++);
+    std::error_code ec;
+    if (std::filesystem::create_directory(staging, ec)) return staging;
+    if (ec) return std::unexpected(Error(ec.message()).context(fmt::format("folder `{}` could not be created", folder.string())));
+  }
+  return failf("folder `{}` could not be created", folder.string());
+}
+
+// Moves the new files into an existing folder: its old shader.ron and .frag files go,
+// every other entry stays.
+Status move_into_existing(const std::filesystem::path& staging, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return fail(ec.message());
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return fail(ec.message());
+    std::error_code fec;
+    if (!it->is_regular_file(fec) || fec) continue;
+    const auto& path = it->path();
+    if (path.filename() != "shader.ron" && lower_extension(path) != "frag") continue;
+    if (!std::filesystem::remove(path, fec) && fec)
+      return std::unexpected(Error(fec.message()).context(fmt::format("file `{}` could not be removed", path.string())));
+  }
+  if (ec) return fail(ec.message());
+  std::vector<std::filesystem::path> names;  // listed first: the moves change the listing
+  for (const auto& entry : std::filesystem::directory_iterator(staging, ec)) names.push_back(entry.path().filename());
+  if (ec) return fail(ec.message());
+  for (const auto& name : names) {
+    std::filesystem::rename(staging / name, folder / name, ec);
+    if (ec)
+      return std::unexpected(Error(ec.message()).context(fmt::format("file `{}` could not be written", (folder / name).string())));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status extract_shader(vitrine::Shader shader, const std::filesystem::path& out_dir, bool overwrite) {
+  // Everything that can be refused is settled before the disk changes.
+  LUM_TRY(check_extractable(shader));
+  const std::filesystem::path folder = out_dir / shader_file_stem(shader);
 
   std::error_code ec;
   const bool exists = std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) && !ec;
   if (exists && !overwrite) return fail("shader folder exists. use -y to overwrite");
 
-  // Everything that can be refused is settled before the disk changes.
-  std::vector<std::pair<std::filesystem::path, std::string>> pass_files;
-  for (auto& p : shader.renderpass) pass_files.emplace_back(folder / (p.name + ".frag"), std::exchange(p.code, {}));
+  std::vector<std::pair<std::string, std::string>> pass_files;  // file name, code
+  for (auto& p : shader.renderpass) pass_files.emplace_back(p.name + ".frag", std::exchange(p.code, {}));
   vitrine::ShaderCfg cfg = LUM_TRY(vitrine::shader_cfg_from_shader(shader));
   const std::string ron_text = vitrine::serialize_shader_cfg(cfg);
 
-  if (exists) {
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return fail(ec.message());
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      if (ec) return fail(ec.message());
-      std::error_code fec;
-      if (!it->is_regular_file(fec) || fec) continue;
-      const auto& path = it->path();
-      if (path.filename() != "shader.ron" && lower_extension(path) != "frag") continue;
-      if (!std::filesystem::remove(path, fec) && fec)
-        return std::unexpected(Error(fec.message()).context(fmt::format("file `{}` could not be removed", path.string())));
-    }
-    if (ec) return fail(ec.message());
-  }
-  std::filesystem::create_directories(folder, ec);
+  // The files are written into a staging folder beside the shader folder, which takes
+  // their place only once all are written: a failure half-way (a full disk) leaves no
+  // half-written folder that a retry would take for an existing one.
+  const bool had_out_dir = std::filesystem::exists(out_dir, ec);
+  std::filesystem::create_directories(out_dir, ec);
   if (ec) return std::unexpected(Error(ec.message()).context(fmt::format("folder `{}` could not be created", folder.string())));
+  std::optional<std::filesystem::path> staging;
+  auto failed = [&](Error e) -> Status {
+    std::error_code ignored;
+    if (staging) std::filesystem::remove_all(*staging, ignored);
+    if (!had_out_dir) std::filesystem::remove(out_dir, ignored);  // only when still empty
+    return std::unexpected(std::move(e));
+  };
+  auto made = make_staging_folder(folder);
+  if (!made) return failed(std::move(made).error());
+  staging = std::move(*made);
 
-  for (const auto& [path, code] : pass_files) {
-    LUM_INFO("extracting pass to {}", path.string());
-    LUM_TRY_CTX(write_whole_file(path, code), fmt::format("file `{}` could not be written", path.string()));
+  auto write = [&](const std::string& name, std::string_view bytes) -> Status {
+    LUM_TRY_CTX(write_whole_file(*staging / name, bytes), fmt::format("file `{}` could not be written", (folder / name).string()));
+    return {};
+  };
+  for (const auto& [name, code] : pass_files) {
+    LUM_INFO("extracting pass to {}", (folder / name).string());
+    if (auto w = write(name, code); !w) return failed(std::move(w).error());
   }
   const std::filesystem::path description = folder / "shader.ron";
   LUM_INFO("extracting shader: {}", description.string());
-  LUM_TRY_CTX(write_whole_file(description, ron_text), fmt::format("file `{}` could not be written", description.string()));
+  if (auto w = write("shader.ron", ron_text); !w) return failed(std::move(w).error());
+
+  if (exists) {
+    if (auto moved = move_into_existing(*staging, folder); !moved) return failed(std::move(moved).error());
+    std::filesystem::remove(*staging, ec);
+  } else {
+    std::filesystem::rename(*staging, folder, ec);
+    if (ec) return failed(Error(ec.message()).context(fmt::format("folder `{}` could not be created", folder.string())));
+  }
   LUM_INFO("to package for import, run `lumo pkg \"{}\"`", folder.string());
   return {};
 }

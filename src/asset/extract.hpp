@@ -18,9 +18,15 @@ Status check_outside_id(std::string_view id);
 // "<id>-<snake name>", the name of a shader folder and the stem of a package file.
 std::string shader_file_stem(const vitrine::Shader& shader);
 
+// What extraction refuses (ids and pass names that are no plain file names, parameters
+// that are not finite, records that do not convert), checked without writing anything.
+Status check_extractable(const vitrine::Shader& shader);
+
 // Writes the shader folder. Every name is checked and the record converted before
-// anything on disk changes; with `overwrite` the old shader.ron and .frag files of an
-// existing folder are removed first, and other files stay.
+// anything on disk changes. The files are written into a staging folder beside it first,
+// so a failure leaves neither a new folder nor a changed old one behind; with
+// `overwrite` the old shader.ron and .frag files of an existing folder are then
+// replaced, and other files stay.
 Status extract_shader(vitrine::Shader shader, const std::filesystem::path& out_dir, bool overwrite);
 
 }  // namespace lum::asset

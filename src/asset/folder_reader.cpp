@@ -1,11 +1,14 @@
 #include "src/asset/folder_reader.hpp"
 
+#include <set>
+
 #include <fmt/format.h>
 
 #include "src/asset/shader_files.hpp"
 #include "src/util/log.hpp"
 #include "src/util/text_decode.hpp"
 #include "vitrine/convert.hpp"
+#include "vitrine/media_tables.hpp"
 #include "vitrine/shader_cfg_ron.hpp"
 #include "vitrine/text_trim.hpp"
 
@@ -44,6 +47,7 @@ Result<vitrine::Shader> read_shader_folder(const std::filesystem::path& folder, 
   for (const auto& [kind, pass] : cfg.passes)
     if (!pass.code.empty()) return failf("pass {}: no code allowed in shader metadata", name_of(kind));
 
+  std::set<vitrine::PassKind> read;  // kinds that a file filled
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return fail(ec.message());
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
@@ -55,8 +59,14 @@ Result<vitrine::Shader> read_shader_folder(const std::filesystem::path& folder, 
     vitrine::PassKind kind = LUM_TRY(vitrine::pass_kind_from_file_stem(path.stem().string()));
     std::string code = LUM_TRY_CTX(read_utf8_file(path), fmt::format("file `{}` could not be read", path.string()));
     vitrine::add_pass_code(cfg, kind, std::move(code));
+    read.insert(kind);
   }
   if (ec) return fail(ec.message());
+  // A declared pass without its file would go on with empty code as if nothing were wrong.
+  for (const auto& [kind, pass] : cfg.passes)
+    if (!read.contains(kind))
+      return failf("pass {} of `{}` has no file: `{}` is missing", name_of(kind), description.string(),
+                   (folder / (std::string(vitrine::pass_kind_info(kind).name) + ".frag")).string());
   return vitrine::shader_from_cfg(cfg);
 }
 

@@ -11,7 +11,8 @@ namespace lum::asset {
 // The description of a folder, read through the byte-order-mark decoder.
 Result<vitrine::ShaderCfg> load_shader_cfg(const std::filesystem::path& shader_ron);
 
-// With `log_pass_files`, logs "reading pass file <path>" for every pass file read.
+// With `log_pass_files`, logs "reading pass file <path>" for every pass file read. Every
+// pass that shader.ron declares needs a file of its own.
 Result<vitrine::Shader> read_shader_folder(const std::filesystem::path& folder, bool log_pass_files);
 
 // Line ends become "\n"; white space at both ends goes.

@@ -14,6 +14,7 @@ Result<ShaderFolderOps> shader_folder_ops() {
   ops.extract = [](vitrine::Shader s, const std::filesystem::path& out, bool overwrite) {
     return asset::extract_shader(std::move(s), out, overwrite);
   };
+  ops.check_extractable = [](const vitrine::Shader& s) { return asset::check_extractable(s); };
   ops.load = [](const std::filesystem::path& p, bool log_pass_files) { return asset::load_shader(p, log_pass_files); };
   ops.snake_case = [](std::string_view name) { return asset::snake_case(name); };
   ops.set_folder_id = [](const std::filesystem::path& folder, const std::string& id) -> Status {

@@ -17,6 +17,8 @@ namespace lum::cli {
 struct ShaderFolderOps {
   // Writes "<out_dir>/<id>-<snake name>/" (refusing an existing one without overwrite).
   std::function<Status(vitrine::Shader, const std::filesystem::path& out_dir, bool overwrite)> extract;
+  // What `extract` would refuse of the record itself, found without writing anything.
+  std::function<Status(const vitrine::Shader&)> check_extractable;
   // A shader folder or shader JSON file; the flag logs each pass file read.
   std::function<Result<vitrine::Shader>(const std::filesystem::path&, bool log_pass_files)> load;
   // The snake-case form that names shader folders.

@@ -6,6 +6,7 @@
 #include "src/asset/extract.hpp"
 #include "src/asset/folder_reader.hpp"
 #include "tests/asset/log_capture.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/vitrine/records_fixture.hpp"
 
@@ -98,6 +99,35 @@ TEST(ExtractShader, ExistingFolder) {
   EXPECT_EQ(read_file(folder / "Image.frag"), shader.renderpass[2].code);
 }
 
+
+// A write that fails half-way leaves nothing a retry would trip over: no new folder, and
+// an old one (with -y) as it was.
+TEST(ExtractShader, AFailedWriteLeavesNothingBehind) {
+  TempDir tmp;
+  vitrine::Shader shader = vitrine::test::multipass_shader();
+  shader.renderpass[2].code = std::string(4096, 'x');  // Image.frag, past the limit
+  const fs::path folder = tmp / "out" / "Xt3cWn-glass_tunnel_v2";
+  {
+    test::FileSizeLimit full(1024);
+    auto r = extract_shader(shader, tmp / "out", false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "file `" + (folder / "Image.frag").string() + "` could not be written");
+  }
+  EXPECT_FALSE(fs::exists(tmp / "out"));
+  ASSERT_TRUE(extract_shader(shader, tmp / "out", false));
+  EXPECT_EQ(listing(tmp / "out"), std::vector<std::string>{"Xt3cWn-glass_tunnel_v2"});
+
+  write_file(folder / "notes.txt", "mine");
+  const auto before = listing(folder);
+  {
+    test::FileSizeLimit full(1024);
+    ASSERT_FALSE(extract_shader(shader, tmp / "out", true));
+  }
+  EXPECT_EQ(listing(folder), before);
+  EXPECT_EQ(read_file(folder / "Image.frag"), shader.renderpass[2].code);
+  EXPECT_EQ(listing(tmp / "out"), std::vector<std::string>{"Xt3cWn-glass_tunnel_v2"});
+}
+
 TEST(ExtractShader, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
   struct Case {
     std::string id, pass_name, error;
@@ -166,11 +196,12 @@ TEST(ReadShaderFolder, PassFilesAndDescription) {
   EXPECT_EQ(s->renderpass[1].code, "\xEF\xBB\xBFimage code");  // a UTF-8 mark stays in pass code
   EXPECT_EQ(s->renderpass[1].params, (vitrine::ShaderParams{{"p", 2.0f}}));
 
-  // shader.ron in UTF-16 with a mark reads like its UTF-8 form; a pass without a file has empty code.
+  // shader.ron in UTF-16 with a mark reads like its UTF-8 form; an empty pass file gives empty code.
   const fs::path g = tmp / "utf16";
   std::string utf16 = "\xFF\xFE";
   for (char c : std::string("(meta: (id: \"x\"), passes: {Sound: ()})")) utf16 += std::string{c, '\0'};
   write_file(g / "shader.ron", utf16);
+  write_file(g / "Sound.frag", "");
   auto u = read_shader_folder(g, false);
   ASSERT_TRUE(u) << u.error().joined();
   EXPECT_EQ(u->info.id, "x");
@@ -195,6 +226,8 @@ TEST(ReadShaderFolder, Failures) {
       {{{"shader.ron", "()"}, {"Cube B.frag", ""}}, {"unexpected cubemap pass name: Cube B"}},
       {{{"shader.ron", "()"}, {"Image.frag", std::string("\xFF\xFEx\0", 4)}},
        {"file `{}/Image.frag` could not be read", "stream did not contain valid UTF-8"}},
+      {{{"shader.ron", "(passes: {Image: (), BufferA: ()})"}, {"Image.frag", "x"}},
+       {"pass BufferA of `{}/shader.ron` has no file: `{}/Buffer A.frag` is missing"}},
   };
   for (const auto& c : cases) {
     TempDir tmp;
@@ -205,7 +238,7 @@ TEST(ReadShaderFolder, Failures) {
     ASSERT_FALSE(r) << c.chain[0];
     std::vector<std::string> want;
     for (auto line : c.chain) {
-      if (auto at = line.find("{}"); at != std::string::npos) line.replace(at, 2, f.string());
+      for (auto at = line.find("{}"); at != std::string::npos; at = line.find("{}")) line.replace(at, 2, f.string());
       want.push_back(line);
     }
     EXPECT_EQ(r.error().chain(), want);

@@ -45,6 +45,7 @@ ShaderFolderOps stand_ins(std::vector<vitrine::Shader>* extracted = nullptr) {
     if (extracted) extracted->push_back(s);
     return {};
   };
+  ops.check_extractable = [](const vitrine::Shader&) -> Status { return {}; };
   ops.load = [](const fs::path& p, bool) -> Result<vitrine::Shader> {
     if (!fs::exists(p / "shader.json")) return fail("shader not found: " + p.string());
     auto s = LUM_TRY(vitrine::read_json_shader(read_file(p / "shader.json")));
@@ -131,6 +132,17 @@ TEST_F(ServiceCommands, DlRefusesARecordWhoseIdCouldLeaveTheFolder) {
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(extracted.empty());
   EXPECT_FALSE(fs::exists(tmp / "cache" / "Evil1.json"));
+}
+
+TEST_F(ServiceCommands, DlOfARecordExtractionRefusesKeepsNothing) {
+  svc.add_shader("Bad1", R"({"ver":"0.1","info":{"id":"Bad1","date":"1","viewed":0,"name":"x","username":"u","description":"","likes":0,"published":1,"flags":0,"tags":[]},"renderpass":[{"inputs":[],"outputs":[{"id":"4dfGRr","channel":0}],"code":"c","name":"a/b","description":"","type":"image"}]})");
+  auto ops = shader_folder_ops();
+  ASSERT_TRUE(ops.has_value());
+  auto r = run_dl_with(DownloadArgs{"Bad1", tmp / "out", false}, config(false), *ops);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(), "pass name `a/b` cannot be used as a file name");
+  EXPECT_FALSE(fs::exists(tmp / "cache" / "Bad1.json"));
+  EXPECT_FALSE(fs::exists(tmp / "out"));
 }
 
 TEST_F(ServiceCommands, UlUploadsThenRefusesAnUnchangedFolder) {
