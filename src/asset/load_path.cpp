@@ -12,6 +12,7 @@
 #include "src/asset/folder_reader.hpp"
 #include "src/asset/shader_files.hpp"
 #include "src/util/fd.hpp"
+#include "src/util/regular_file.hpp"
 #include "src/util/text_decode.hpp"
 #include "vitrine/json_reader.hpp"
 
@@ -109,8 +110,7 @@ class BomFileSource final : public vitrine::JsonSource {
 
 Result<vitrine::Shader> load_json_shader_file(const std::filesystem::path& path) {
   const std::string ctx = fmt::format("failed to load json shader from `{}`", path.string());
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(Error(std::strerror(errno)).context(ctx));
+  Fd fd = LUM_TRY_CTX(open_regular_file(path), ctx);
   BomFileSource source(std::move(fd));
   return with_context(vitrine::read_json_shader(source), ctx);
 }

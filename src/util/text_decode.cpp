@@ -1,12 +1,6 @@
 #include "src/util/text_decode.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "src/util/fd.hpp"
+#include "src/util/regular_file.hpp"
 
 namespace lum {
 
@@ -126,18 +120,7 @@ std::string decode_text(std::string_view bytes) {
 }
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const std::size_t n = LUM_TRY(read_full(fd.get(), buf, sizeof buf));
-    bytes.append(buf, n);
-    if (n < sizeof buf) break;
-  }
-  return decode_text(bytes);
+  return decode_text(LUM_TRY(read_regular_file(path)));
 }
 
 }  // namespace lum

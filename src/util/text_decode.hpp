@@ -13,7 +13,7 @@ namespace lum {
 // so the result is always valid UTF-8.
 std::string decode_text(std::string_view bytes);
 
-// Reads a whole file and decodes it as above. The error text is the system's reason.
+// Reads a whole regular file (read_regular_file) and decodes it as above.
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past

@@ -3,6 +3,7 @@
 #include "src/asset/extract.hpp"
 #include "src/asset/load_path.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/unreadable_files.hpp"
 #include "tests/vitrine/records_fixture.hpp"
 #include "vitrine/json_writer.hpp"
 
@@ -87,6 +88,43 @@ TEST(LoadShader, LongFilesStreamAcrossBlocks) {
     auto r = load_shader(tmp / name, false);
     ASSERT_TRUE(r) << name << ": " << r.error().joined();
     EXPECT_TRUE(r->renderpass[2].code == code) << name;  // no diff of 100 kB
+  }
+}
+
+// Descriptions, pass files and JSON exports are read only when they are regular files
+// within the bound; the refusal names the path and comes at once.
+TEST(LoadShader, ReadsOnlyRegularFiles) {
+  for (const auto kind : test::unreadable_kinds) {
+    SCOPED_TRACE(test::name_of(kind));
+    TempDir tmp;
+    const fs::path described = tmp / "described", passes = tmp / "passes";
+    fs::create_directories(described);
+    test::plant_unreadable(kind, described / "shader.ron");
+    auto r = load_shader(described, false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain(),
+              (std::vector<std::string>{"failed to load shader metadata from `" + (described / "shader.ron").string() + "`",
+                                        test::unreadable_error(kind, described / "shader.ron")}));
+
+    // A pass file that is not regular is no pass file.
+    write_file(passes / "shader.ron", "(passes: {Image: ()})");
+    test::plant_unreadable(kind, passes / "Image.frag");
+    r = load_shader(passes, false);
+    ASSERT_FALSE(r);
+    const std::string frag = (passes / "Image.frag").string();
+    const std::vector<std::string> want =
+        kind == test::Unreadable::Oversized
+            ? std::vector<std::string>{"file `" + frag + "` could not be read", test::unreadable_error(kind, frag)}
+            : std::vector<std::string>{"pass Image of `" + (passes / "shader.ron").string() + "` has no file: `" +
+                                       frag + "` is missing"};
+    EXPECT_EQ(r.error().chain(), want);
+
+    if (kind == test::Unreadable::Oversized) continue;  // JSON is streamed: its reader stops at the first NUL
+    test::plant_unreadable(kind, tmp / "x.json");
+    r = load_shader(tmp / "x.json", false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().chain(), (std::vector<std::string>{"failed to load json shader from `" + (tmp / "x.json").string() + "`",
+                                                           test::unreadable_error(kind, tmp / "x.json")}));
   }
 }
 

@@ -85,6 +85,28 @@ TEST_F(Pkg, OutputPathGetsTheJsonExtension) {
   EXPECT_EQ(read_file(tmp_ / "again.json"), read_file(tmp_ / "out.json"));
 }
 
+// A folder that cannot be read whole is refused, and no package is written.
+TEST_F(Pkg, RefusesAFolderItCannotReadWhole) {
+  const fs::path folder = tmp_ / folder_;
+  fs::remove(folder / "Buffer A.frag");
+  auto missing = pkg({folder_, "out"});
+  EXPECT_EQ(missing.status.code, 1);
+  EXPECT_NE(missing.err.find("Error: pass BufferA of `" + folder_ + "/shader.ron` has no file: `" + folder_ +
+                             "/Buffer A.frag` is missing"),
+            std::string::npos)
+      << missing.err;
+
+  fs::remove(folder / "shader.ron");
+  fs::create_symlink("/dev/zero", folder / "shader.ron");
+  auto endless = pkg({folder_, "out"});
+  EXPECT_EQ(endless.status.code, 1);
+  EXPECT_NE(endless.err.find("Error: failed to load shader metadata from `" + folder_ + "/shader.ron`\n\nCaused by:\n    " +
+                             folder_ + "/shader.ron is not a regular file"),
+            std::string::npos)
+      << endless.err;
+  EXPECT_FALSE(fs::exists(tmp_ / "out.json"));
+}
+
 TEST_F(Pkg, RecordIdsFromOutsideMustBePlainNames) {
   auto r = pkg({folder_, "good"});
   ASSERT_EQ(r.status.code, 0) << r.err;

@@ -5,7 +5,10 @@
 #include <functional>
 
 #include "corrow/folders.hpp"
+#include "src/config/project.hpp"
+#include "src/config/window_pos.hpp"
 #include "tests/config/isolated.hpp"
+#include "tests/support/unreadable_files.hpp"
 
 namespace lum {
 namespace {
@@ -110,6 +113,25 @@ TEST_F(ConfigFile, Utf16WithByteOrderMarkReadsLikeUtf8) {
     ASSERT_TRUE(c) << name << ": " << c.error().text();
     EXPECT_EQ(c->res, "h\xC3\xA9") << name;
     EXPECT_EQ(c->project, fs::path("p.ron")) << name;
+  }
+}
+
+// The config, project and window files are read only when regular and within the
+// bound; anything else is refused at once, naming the path.
+TEST_F(ConfigFile, ReadersRefuseWhatIsNoTextFile) {
+  for (const auto kind : test::unreadable_kinds) {
+    SCOPED_TRACE(test::name_of(kind));
+    const fs::path config = dir_ / "cfg.ron", project = dir_ / "project.ron", window = dir_ / "window.ron";
+    for (const auto& path : {config, project, window}) test::plant_unreadable(kind, path);
+    auto c = load_config(config);
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().joined(), test::unreadable_error(kind, config));
+    auto p = load_project(project, false);
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error().chain(), (std::vector<std::string>{"loading project file failed. ensure that it's valid RON "
+                                                           "syntax",
+                                                           test::unreadable_error(kind, project)}));
+    EXPECT_EQ(read_window_pos(window), (WindowPos{0, 0}));
   }
 }
 

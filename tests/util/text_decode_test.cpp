@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "src/util/regular_file.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/unreadable_files.hpp"
 
 namespace lum {
 namespace {
@@ -48,6 +52,28 @@ TEST(TextDecode, ReadTextFile) {
   EXPECT_EQ(*read_text_file(dir / "u16.ron"), "()");
   EXPECT_EQ(read_text_file(dir / "missing.ron").error().text(), "No such file or directory");
   EXPECT_EQ(read_text_file(dir.path()).error().text(), "Is a directory");
+}
+
+// Only regular files, and only up to the bound; a link to one reads as the file. Each
+// refusal comes at once (a FIFO does not wait for a writer).
+TEST(TextDecode, ReadsOnlyRegularFilesWithinTheBound) {
+  test::TempDir dir;
+  test::write_file(dir / "plain.ron", "()");
+  std::filesystem::create_symlink(dir / "plain.ron", dir / "link.ron");
+  EXPECT_EQ(*read_text_file(dir / "link.ron"), "()");
+  {
+    std::ofstream(dir / "at_bound.ron");
+    std::filesystem::resize_file(dir / "at_bound.ron", max_text_file_size);
+  }
+  EXPECT_EQ(read_regular_file(dir / "at_bound.ron")->size(), max_text_file_size);
+  for (const auto kind : test::unreadable_kinds) {
+    const auto path = dir / "planted.ron";
+    test::plant_unreadable(kind, path);
+    const auto want = test::unreadable_error(kind, path);
+    EXPECT_EQ(read_regular_file(path).error().joined(), want) << test::name_of(kind);
+    EXPECT_EQ(read_text_file(path).error().joined(), want) << test::name_of(kind);
+    EXPECT_EQ(open_regular_file(path).has_value(), kind == test::Unreadable::Oversized) << test::name_of(kind);
+  }
 }
 
 }  // namespace
