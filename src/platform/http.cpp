@@ -304,6 +304,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     if (redirects >= settings.max_redirects) return failf("too many redirects (more than {})", settings.max_redirects);
     std::string next_origin = url_origin(next);
     if (next_origin.empty()) return failf("redirect to an unsupported location `{}`", next);
+    // Every hop obeys the rule of the configured origins: https anywhere, http only on
+    // this machine.
+    if (const auto hop = parse_url(next); hop && hop->scheme == "http" && !is_loopback_host(hop->host))
+      return failf("redirect to plain http refused: `{}` (http is accepted only on a loopback host)", next_origin);
     if (request.redirects == RedirectPolicy::SameOrigin && next_origin != first_origin)
       return failf("redirect to another origin refused: `{}`", next_origin);
     if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {

@@ -19,8 +19,9 @@ struct HttpHeader {
   std::string value;
 };
 
+// Under either policy a redirect to plain http is followed only to a loopback host.
 enum class RedirectPolicy {
-  Follow,      // any http(s) location
+  Follow,      // any https location, or http on a loopback host
   SameOrigin,  // only to the request's own scheme, host and port; else an error
 };
 

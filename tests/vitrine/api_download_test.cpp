@@ -66,10 +66,18 @@ TEST(Download, AnswersAndTheirErrors) {
       {"not utf-8", Answer{200, {}, "[\"\xff\xfe\"]", "application/octet-stream"},
        {"fetch_shader(XsBXWt)", "fetch_json_shader(XsBXWt)", "stream did not contain valid UTF-8"}},
       {"redirect", Answer{302, {{"Location", "/moved"}}, ""}, {}},
+      // Plain http only on loopback, for every hop as for the configured origin.
+      {"redirect to plain http elsewhere", Answer{302, {{"Location", "http://example.com/moved"}}, ""},
+       {"fetch_shader(XsBXWt)", "fetch_json_shader(XsBXWt)",
+        "redirect to plain http refused: `http://example.com:80` (http is accepted only on a loopback host)"}},
+      {"redirect to plain http on loopback", Answer{302, {{"Location", "{origin}/moved"}}, ""}, {}},
   };
   for (const auto& c : cases) {
     FakeService svc;
-    svc.answer("POST", "/shadertoy", c.answer);
+    Answer answer = c.answer;
+    for (auto& [name, value] : answer.headers)
+      if (value.starts_with("{origin}")) value.replace(0, 8, svc.origin());
+    svc.answer("POST", "/shadertoy", answer);
     svc.answer("GET", "/moved", Answer{200, {}, "[" + record + "]"});
     auto s = fetch_shader(at(svc), "XsBXWt");
     if (c.chain.empty()) {
