@@ -46,15 +46,16 @@ TEST(DlFixtures, EveryRecordDownloadsUnpacksAndPacksBack) {
       ++refused;
       continue;
     }
-    auto cached = vitrine::parse_json_shader(read_file(tmp / "cache" / (id + ".json")));
-    ASSERT_TRUE(cached.has_value()) << cached.error().joined();
-    EXPECT_EQ(*cached, *original);
     if (!dl) {
-      // The cache entry is written before unpacking; a record the folder conversion
-      // refuses (an unknown output id, say) stops there.
+      // A record the folder conversion refuses (an unknown output id, say) is neither
+      // cached nor unpacked.
+      EXPECT_FALSE(fs::exists(tmp / "cache" / (id + ".json")));
       ++refused;
       continue;
     }
+    auto cached = vitrine::parse_json_shader(read_file(tmp / "cache" / (id + ".json")));
+    ASSERT_TRUE(cached.has_value()) << cached.error().joined();
+    EXPECT_EQ(*cached, *original);
     ++round_trips;
 
     fs::path folder;
