@@ -16,7 +16,7 @@ void measure(RunState& s, std::uint64_t tick_ns) {
   const auto sample = s.fps_meter.update(tick_ns, static_cast<std::uint32_t>(s.inputs.uniforms.frame));
   if (!sample) return;
   LUM_TRACE("run time {}: measured fps: {}", sample->seconds, sample->fps);
-  if (s.playback_running && pacer::fps_below_target(sample->fps, s.target_fps))
+  if (s.playback != nullptr && pacer::fps_below_target(sample->fps, s.target_fps))
     LUM_WARN("fps {} below target fps {} causing visuals to lag behind audio playback", sample->fps, s.target_fps);
 }
 

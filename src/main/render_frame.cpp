@@ -10,8 +10,11 @@ namespace {
 
 constexpr std::string_view log_target = "lumatrope::main::render_frame";
 
-// The audio analyser would advance by one frame here; no audio input exists yet.
-void advance_audio_input(RunState&) {}
+// The audio window moves on by this frame's samples; the texture and `Peak` follow.
+void advance_audio_input(RunState& s) {
+  if (auto st = s.inputs.audio.step(s.inputs.textures.audio()); !st)
+    panic_with_error(std::move(st).error().context("uploading the audio texture"));
+}
 
 // The MIDI messages due in this frame would be applied here (and their variables marked
 // as changed); no MIDI source exists yet.
@@ -20,7 +23,8 @@ void advance_midi_input(RunState&) {}
 rendering::ParamInputs param_inputs(const RunState& s) {
   rendering::ParamInputs in = rendering::zero_param_inputs();
   in.midi = s.inputs.midi;
-  // Peak, MidiBeat, MidiBar and BarTime stay 0 without audio and MIDI inputs.
+  in.peak = s.inputs.audio.peak();  // 0 without an audio input
+  // MidiBeat, MidiBar and BarTime stay 0 without a MIDI input.
   return in;
 }
 

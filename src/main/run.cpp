@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corrow/folders.hpp"
+#include "src/input/audio/file_input.hpp"
 #include "src/main/frame_tick.hpp"
 #include "src/main/hot_reload.hpp"
 #include "src/main/run_state.hpp"
@@ -27,10 +28,14 @@ bool offline(const RunState& s) {
 
 }  // namespace
 
+bool names_existing_path(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::exists(p, ec);
+}
+
 Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
                              const std::optional<std::filesystem::path>& midi) {
-  std::error_code ec;
-  if (audio && !std::filesystem::is_regular_file(*audio, ec))
+  if (audio && !names_existing_path(*audio))
     return failf("audio input is not available yet: {}", audio->string());
   if (midi) return failf("MIDI input is not available yet: {}", midi->string());
   return {};
@@ -80,11 +85,14 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
 
   place_window(display, read_window_pos(window_file));
   LUM_TRY(refuse_unbuilt_inputs(a.audio, a.midi));
-  // The audio file's length ends the run; the file is neither analysed nor played yet.
+  // An existing path (a folder too) is an audio file; its length ends the run. It is
+  // opened before ffprobe measures it, so content that is no audio is reported as such
+  // rather than as a failing ffprobe.
+  std::unique_ptr<input::AudioInput> audio_input;
   std::optional<float> audio_len;
-  if (a.audio) {
+  if (a.audio && names_existing_path(*a.audio)) {
+    audio_input = std::make_unique<input::AudioFileInput>(LUM_TRY(input::AudioFileInput::open(*a.audio, a.args.time)));
     audio_len = LUM_TRY(video::audio_file_len_sec(*a.audio));
-    LUM_WARN("audio analysis and playback are not available yet: {} only sets the run's length", a.audio->string());
   }
 
   RunState s(&display, a.stop_flag);
@@ -125,7 +133,12 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
     s.inputs.channel_uniform_names[2 * n + 1] = fmt::format("iChannelResolution{}", n);
   }
 
+  s.inputs.audio = input::AudioFft(std::move(audio_input), s.target_fps);
+
   s.sink = a.recorder ? make_recording_sink(std::move(*a.recorder), s.width, s.height) : make_screenshot_sink();
+
+  // The last thread before the loop: an audio file plays along in runs that do not record.
+  if (audio_len && !s.recording) s.playback = LUM_TRY(input::AudioPlayback::start(*a.audio, s.args.time));
 
   if (offline(s)) {
     run_unpaced_loop(s);
@@ -136,7 +149,11 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
     s.reload = nullptr;
     reload.reset();
   }
-  return shut_down(s, window_file);
+  auto done = shut_down(s, window_file);
+  // The sound stops first, then the audio input goes (a live capture ends with it).
+  s.playback.reset();
+  s.inputs.audio = input::AudioFft();
+  return done;
 }
 
 }  // namespace lum

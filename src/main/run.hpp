@@ -42,15 +42,17 @@ struct RunEnv {
 Status run(RunArgs args, const platform::Display& display);
 Status run(RunArgs args, const platform::Display& display, RunEnv env);
 
-// Audio analysis, playback and capture and MIDI inputs are not built yet: a capture
-// device (an audio value that is no existing file) or a MIDI input is refused instead of
-// running without it. An audio file is taken: it sets the run's length and goes into
-// recordings.
+// Live capture and MIDI inputs are not built yet: a capture device (an audio value that
+// names nothing on disk) or a MIDI input is refused instead of running without it.
 Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
                              const std::optional<std::filesystem::path>& midi);
 
 // The first frame of a run started `time` seconds in: time x fps, 0 for negative or
 // NaN products, saturating.
+// The audio value names an audio file when a status query on it succeeds (a folder
+// counts); anything else names a capture device.
+bool names_existing_path(const std::filesystem::path& p);
+
 std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps);
 // The end frame of `rec -l`: start + len × fps. Refused when that adds no frame or passes
 // the frame counter's range (i32).

@@ -11,6 +11,8 @@
 #include "pacer/fps_meter.hpp"
 #include "ruvo/midi_channel_state.hpp"
 #include "src/cli/args/args.hpp"
+#include "src/input/audio/fft.hpp"
+#include "src/input/audio/playback.hpp"
 #include "src/input/run_textures.hpp"
 #include "src/config/config.hpp"
 #include "src/config/project.hpp"
@@ -29,9 +31,11 @@ inline constexpr std::uint32_t mod_ctrl = 0x20;
 inline constexpr std::uint32_t mod_alt = 0x100;
 inline constexpr std::uint32_t mod_logo = 0x800;
 
-// The audio and MIDI inputs have no implementation yet: the analyser and the MIDI
-// source stay absent, the MIDI state block keeps its defaults.
+// The MIDI input has no implementation yet: the MIDI source stays absent, the MIDI
+// state block keeps its defaults.
 struct RenderInputs {
+  // The audio analyser with the run's audio input (none: no analysis, `Peak` 0).
+  input::AudioFft audio;
   std::array<ruvo::MidiChannelState, ruvo::midi_channel_count> midi{};
   // Audio (512 x 2), MIDI (128 x 80 floats) and keyboard (512 x 3) textures, created
   // cleared; nothing writes the keyboard texture during the run.
@@ -51,8 +55,8 @@ struct RunState {
   pacer::FpsMeter fps_meter;
   RenderInputs inputs;
   std::uint16_t target_fps = 30;
-  // Present while an audio file plays along (not yet: no playback thread exists).
-  bool playback_running = false;
+  // Present while an audio file plays along (live runs only); takes the pause states.
+  std::unique_ptr<input::AudioPlayback> playback;
   const platform::Display* display;  // absent only in tests without a window
   bool paused = false;
   bool recording = false;
@@ -100,9 +104,10 @@ struct RunState {
 // narrowed to f32.
 float frame_time(double start_time, std::int32_t start_frame, std::int32_t frame, std::uint16_t fps);
 
-// Tells the audio playback the new pause state. No playback exists yet (the audio
-// inputs are not built), so there is nobody to tell.
-inline void notify_playback(const RunState&, bool /*paused*/) {}
+// Tells the audio playback the new pause state, when an audio file plays along.
+inline void notify_playback(const RunState& s, bool paused) {
+  if (s.playback != nullptr) s.playback->send(paused);
+}
 
 // The request for the run's next scene build: fresh copies of the config and project
 // and the run's fixed settings.

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "src/input/audio/file_input.hpp"
 #include "src/platform/process.hpp"
+#include "tests/support/audio_reference.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lum::test {
@@ -288,14 +290,76 @@ TEST_F(RecordEndToEnd, LosslessWithAudioIsFfv1AndFlacInMkv) {
           work_);
   const ExitStatus st =
       run({"-i", shader.string(), "-s", "64x48", "-a", "song.wav", "-t", "2.5", "rec", "-l", "1", "-e"});
-  if (!st.success() && log().find("audio input is not available yet") != std::string::npos)
-    GTEST_SKIP() << "the run has no audio-file input yet";
   ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
   const auto out = work_ / "rec.mkv";
   ASSERT_TRUE(fs::exists(out)) << log();
   EXPECT_EQ(probe_stream(out, "v", "codec_name"), "ffv1");
   EXPECT_EQ(probe_stream(out, "a", "codec_name"), "flac");
   EXPECT_EQ(count_frames(out), 30);
+}
+
+// Each recorded frame shows the audio texture and `Peak` of its own frame: column x holds
+// spectrum byte x in red and waveform byte x in green, blue is a parameter set to Peak.
+// They must match what a double-precision DFT and a peak follower give for that frame's
+// window of the file's own decoded samples.
+constexpr const char* audio_texture_frag =
+    "float level = 0.0; //! PARAM\n"
+    "void mainImage(out vec4 c, in vec2 p) {\n"
+    "    int x = int(p.x);\n"
+    "    c = vec4(texelFetch(iChannel0, ivec2(x, 0), 0).r, texelFetch(iChannel0, ivec2(x, 1), 0).r, level, 1.0);\n"
+    "}\n";
+
+constexpr const char* peak_project =
+    "#![enable(implicit_some, unwrap_newtypes)]\n(\n\tres: \"512x4\",\n\tshift_midi_beats: 0,\n\tfps: 30,\n"
+    "\tfov: 60,\n\taudio_input: \"song.mp3\",\n\tmidi_input: None,\n\tshaders: { \"spectrum\": \"spectrum\" },\n"
+    "\tinputs: [],\n\tchains: [ ( id: \"main\", inputs: [], layers: [ ( fx: \"spectrum\", cfg: { \"level\": \"Peak\" } ) ] ) ],\n"
+    "\toutput: ( id: \"main\", cubemap: false ),\n)\n";
+
+TEST_F(RecordEndToEnd, AudioTextureAndPeakFollowTheFileFrameByFrame) {
+  const auto shader = work_ / "spectrum";
+  write_file(shader / "shader.ron", std::string(shader_ron).replace(
+                                        std::string(shader_ron).find("inputs: [None"), 13,
+                                        "inputs: [Input(asset: Misc(Mic), sampler: Default), None"));
+  write_file(shader / "Image.frag", audio_texture_frag);
+  write_file(work_ / "project.ron", peak_project);
+  // A rising tone over a steady high one: every frame's window differs.
+  capture({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+           "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)+0.2*sin(2*PI*5000*t):s=44100:d=4", "-c:a", "libmp3lame", "song.mp3"},
+          work_);
+  const ExitStatus st = run({"-i", "project.ron", "-t", "0.5", "rec", "-l", "3", "-e", "-o", "audio.mkv"});
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+  const Frames frames = decode(work_ / "audio.mkv", 512, 4);
+  ASSERT_EQ(frames.count(), 90u);
+
+  auto decoder = input::AudioFileDecoder::open(work_ / "song.mp3");
+  ASSERT_TRUE(decoder) << decoder.error().joined();
+  const std::size_t channels = decoder->channels();
+  decoder->skip(input::start_offset_frames(decoder->sample_rate(), 0.5f));
+  ReferenceAnalyser ref;
+  input::PeakFollower peak(decoder->sample_rate());
+  double fraction = 0.0;
+  std::vector<std::int16_t> raw;
+  std::vector<float> fresh;
+  for (std::size_t f = 0; f < frames.count(); ++f) {
+    const std::uint64_t n = input::frames_due(decoder->sample_rate(), 30, fraction);
+    raw.resize(n * channels);
+    fresh.resize(decoder->read(raw));
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      fresh[i] = input::mono_of_frame(std::span(raw).subspan(i * channels, channels));
+      peak.feed(fresh[i]);
+    }
+    const auto want = ref.frame(fresh);
+    std::vector<std::uint8_t> got(1024);
+    for (int x = 0; x < 512; ++x) {
+      const auto px = frames.at(f, x, 1);
+      got[x] = static_cast<std::uint8_t>(px[0]);
+      got[512 + x] = static_cast<std::uint8_t>(px[1]);
+    }
+    const auto diff = max_byte_diff(got, want);
+    ASSERT_LE(diff.max, 1) << "frame " << f << " byte " << diff.at << ": " << int{got[diff.at]} << " vs "
+                           << int{want[diff.at]};
+    ASSERT_NEAR(frames.at(f, 0, 1)[2], peak.level() * 255.f, 1.f) << "Peak in frame " << f;
+  }
 }
 
 // Ctrl-C ends an open-ended recording in order: the file is complete and plays.

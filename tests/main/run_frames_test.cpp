@@ -122,6 +122,25 @@ TEST(RunFrames, OnlyAnAudioFileIsTaken) {
             "MIDI input is not available yet: " + (dir / "song.mid").string());
 }
 
+// The audio value names a file when a status query on it succeeds, before any thought
+// of a device: even "-" (the default device) is a file when one of that name exists.
+TEST(RunFrames, AnAudioValueNamesAFileWhenSomethingIsThere) {
+  test::TempDir dir;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::filesystem::create_directory("folder");
+  std::filesystem::create_symlink("nowhere", "dangling");
+  EXPECT_FALSE(names_existing_path("-"));
+  test::write_file(dir / "-", "RIFF");
+  struct Case {
+    const char* value;
+    bool file;
+  };
+  for (const Case c : {Case{"-", true}, Case{"folder", true}, Case{"Speakers", false}, Case{"dangling", false}})
+    EXPECT_EQ(names_existing_path(c.value), c.file) << c.value;
+  std::filesystem::current_path(old);
+}
+
 TEST(RecordChecks, InTheirOrder) {
   struct Case {
     const char* name;

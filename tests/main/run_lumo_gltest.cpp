@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -13,6 +16,7 @@
 
 #include "src/platform/process.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/wav_file.hpp"
 
 namespace lum {
 namespace {
@@ -87,6 +91,25 @@ class LumoOnX : public ::testing::Test {
     return out;
   }
 
+  // Types a key into lumo's own windows (found by its process: other tests may have
+  // windows of the same name on this server), so focus does not matter. Typed again
+  // until it shows (bounded), in case a key arrives before the window takes input.
+  bool type_until(const char* name, const std::function<bool()>& arrived) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      auto found = platform::run_capture(
+          {"xdotool", "search", "--all", "--pid", std::to_string(child->pid()), "--name", "^Lumatrope$"});
+      if (!found) return false;
+      std::istringstream ids(found->out);
+      for (std::string id; std::getline(ids, id);)
+        if (!id.empty()) (void)platform::run_capture({"xdotool", "key", "--window", id, name});
+      for (int i = 0; i < 40; ++i) {
+        if (arrived()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    return false;
+  }
+
   test::TempDir dir;
   fs::path shader_dir = dir / "plasma";
   fs::path log = dir / "lumo.log";
@@ -144,24 +167,6 @@ TEST_F(LumoOnX, KeysTypedIntoTheWindowReachTheRun) {
   start();
   const std::string running = wait_for(log, "render timestamp (sec): 0\n");
   ASSERT_NE(running.find("render timestamp"), std::string::npos) << running;
-  // Sent to lumo's own windows (found by its process: other tests may have windows of
-  // the same name on this server), so focus does not matter. Typed again until it shows
-  // (bounded), in case a key arrives before the window takes input.
-  const auto type_until = [&](const char* name, const std::function<bool()>& arrived) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      auto found = platform::run_capture(
-          {"xdotool", "search", "--all", "--pid", std::to_string(child->pid()), "--name", "^Lumatrope$"});
-      if (!found) return false;
-      std::istringstream ids(found->out);
-      for (std::string id; std::getline(ids, id);)
-        if (!id.empty()) (void)platform::run_capture({"xdotool", "key", "--window", id, name});
-      for (int i = 0; i < 40; ++i) {
-        if (arrived()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-    return false;
-  };
   const auto logged_count = [&](std::string_view text) {
     const std::string content = test::read_file(log);
     std::size_t n = 0;
@@ -178,6 +183,73 @@ TEST_F(LumoOnX, KeysTypedIntoTheWindowReachTheRun) {
   EXPECT_EQ(finish(status), "");
   EXPECT_TRUE(status.success()) << status.describe();
   EXPECT_TRUE(test::read_file(log).ends_with("[INFO ] terminating\n"));
+}
+
+// An audio file in a live run: SDL's disk driver stands in for the speakers. The sound
+// starts at the -t offset, K pauses and resumes it where it stopped, and the run ends
+// where the file ends.
+TEST_F(LumoOnX, AnAudioFilePlaysAlongPausesWithKAndEndsTheRun) {
+  std::vector<std::int16_t> samples(5 * 44100);  // never zero, each names its frame
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(1 + i % 30000);
+  test::write_wav16(dir / "song.wav", 44100, 1, samples);
+  const fs::path played_file = dir / "played.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", played_file.c_str(), 1);
+  const auto played = [&] {
+    std::ifstream f(played_file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
+    std::vector<std::int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+  };
+  const auto tail_silent = [&](bool silent) {
+    const auto p = played();
+    if (p.size() < 12000) return false;
+    const bool zeros = std::all_of(p.end() - 2048, p.end(), [](std::int16_t v) { return v == 0; });
+    return zeros == silent;
+  };
+
+  start({"-a", (dir / "song.wav").string(), "-t", "0.5"});
+  EXPECT_TRUE(type_until("k", [&] { return tail_silent(true); })) << test::read_file(log);
+  EXPECT_TRUE(type_until("k", [&] { return tail_silent(false); })) << test::read_file(log);
+  platform::ExitStatus status;
+  finish(status);  // by itself, at the end of the file
+  EXPECT_TRUE(status.success()) << status.describe();
+  EXPECT_TRUE(test::read_file(log).ends_with("[INFO ] terminating\n")) << test::read_file(log);
+
+  // Without the silences, the sound is the file from 0.5 s on, without a gap.
+  std::size_t frame = 22050, silent_runs = 0;
+  bool in_silence = true;  // leading silence: the device's first buffer
+  for (const std::int16_t v : played()) {
+    if (v == 0) {
+      silent_runs += in_silence || frame == 22050 ? 0 : 1;
+      in_silence = true;
+      continue;
+    }
+    in_silence = false;
+    ASSERT_EQ(v, samples[frame]) << "frame " << frame;
+    ++frame;
+  }
+  EXPECT_GE(silent_runs, 1u);
+  EXPECT_GT(frame, 22050u + 44100u);
+}
+
+TEST_F(LumoOnX, AudioFilesItCannotTakeEndTheRunWithTheReason) {
+  test::write_file(dir / "notes.txt", "words, not sound\n");
+  std::vector<std::int16_t> samples(22050, 1000);
+  test::write_wav16(dir / "slow.wav", 22050, 1, samples);
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  for (const Case c : {Case{"notes.txt", "Error: Unrecognized format\n"}, Case{"slow.wav", "Error: 22050\n"}}) {
+    start({"-a", (dir / c.file).string()});
+    platform::ExitStatus status;
+    finish(status);
+    EXPECT_EQ(status.code, 1) << c.file;
+    const std::string logged = test::read_file(log);
+    EXPECT_TRUE(logged.ends_with(c.error)) << logged;
+  }
 }
 
 }  // namespace
