@@ -1,14 +1,21 @@
 // Rendering and read-back alone, as `lumo rec` does them but without the encoder: the
 // shader folder built into a one-chain scene, drawn into the window, copied into the
 // recording target and read back through the read-back queue, then the buffer swap.
-// Driven by bench/rec_bench.py.
+// Beside it the yardstick: the same output pass drawn once per frame straight into an
+// RGBA8 framebuffer of the recording size and read back with one synchronous
+// glReadPixels, nothing presented. Driven by bench/rec_bench.py.
 //
-//   lum_readback_bench --shader FOLDER [--size WxH] [--fps N] [--frames N] [--raw-out FILE]
+//   lum_readback_bench --shader FOLDER [--size WxH] [--fps N] [--frames N] [--rounds N]
+//   lum_readback_bench --shader FOLDER --path ours|baseline [--raw-out FILE] [...]
 //   lum_readback_bench --ffmpeg-args [--size WxH] [--fps N]
 //
-// Prints "frames N seconds S fps F". With --raw-out the read-back frames are written to
+// Without --path, rounds of both run in turn (A B, B A, ...) in one process and it
+// prints "ours fps F", "baseline fps F" (medians of the rounds) and "ratio R" (the
+// median of the rounds' ours/baseline). With --path one round of that path runs and it
+// prints "frames N seconds S fps F". With --raw-out the read-back frames are written to
 // FILE as the recorder would send them (the write is then part of the time: use it only
 // to make an input for the encoder).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +35,8 @@
 #include "src/screenshot/readback_queue.hpp"
 #include "src/screenshot/readback_sinks.hpp"
 #include "src/video/output.hpp"
+#include "src/vfx/frame_uniforms.hpp"
+#include "src/vfx/render.hpp"
 
 namespace {
 
@@ -39,6 +48,8 @@ struct Options {
   std::uint32_t width = 1280, height = 720;
   std::uint16_t fps = 30;
   std::uint32_t frames = 300;
+  std::uint32_t rounds = 3;
+  std::string path;  // "ours", "baseline" or empty for both
   std::string raw_out;
   bool ffmpeg_args = false;
 };
@@ -62,7 +73,11 @@ Options parse(int argc, char** argv) {
       if (std::sscanf(v.c_str(), "%ux%u", &o.width, &o.height) != 2) usage("bad size " + v);
     } else if (a == "--fps") o.fps = static_cast<std::uint16_t>(std::stoul(value()));
     else if (a == "--frames") o.frames = static_cast<std::uint32_t>(std::stoul(value()));
-    else if (a == "--raw-out") o.raw_out = value();
+    else if (a == "--rounds") o.rounds = static_cast<std::uint32_t>(std::stoul(value()));
+    else if (a == "--path") {
+      o.path = value();
+      if (o.path != "ours" && o.path != "baseline") usage("--path takes ours or baseline");
+    } else if (a == "--raw-out") o.raw_out = value();
     else if (a == "--ffmpeg-args") o.ffmpeg_args = true;
     else usage("unknown option " + a);
   }
@@ -78,8 +93,94 @@ void ok(Status s, const char* what) {
   if (!s) panic_with_error(std::move(s).error().context(what));
 }
 
+struct Bench {
+  const Options& o;
+  platform::Display display;
+  asset::AssetManager assets;
+  rendering::Scene scene;
+  std::FILE* raw = nullptr;
+};
+
+void write_raw(Bench& b, const std::vector<std::uint8_t>& pixels) {
+  if (b.raw != nullptr && std::fwrite(pixels.data(), 1, pixels.size(), b.raw) != pixels.size())
+    usage("writing the raw stream failed");
+}
+
+// Runs `frame(uniforms)` for every frame; returns the seconds taken.
+template <class Frame>
+double time_frames(const Options& o, Frame&& frame) {
+  vfx::FrameUniforms u;
+  u.time_delta = 1.0f / o.fps;
+  u.frame_rate = o.fps;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint32_t i = 0; i < o.frames; ++i) {
+    frame(u);
+    u.time += u.time_delta;
+    u.frame += 1;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What `lumo rec` does per frame.
+double run_ours(Bench& b) {
+  const Options& o = b.o;
+  screenshot::FrameTarget target = ok(screenshot::FrameTarget::create(o.width, o.height), "recording target");
+  screenshot::ReadbackQueue queue;
+  std::uint64_t collected = 0;
+  auto take = [&](std::vector<screenshot::ReadbackImage> images) {
+    for (const auto& img : images) {
+      ++collected;
+      write_raw(b, img.pixels);
+    }
+  };
+  double seconds = time_frames(o, [&](const vfx::FrameUniforms& u) {
+    const auto size = b.display.drawable_size();
+    const vfx::RenderInputs inputs{u, b.assets, {}};
+    ok(rendering::render_scene_frame(b.scene, {nullptr, size.width, size.height}, inputs), "render");
+    target.copy_from_window(size.width, size.height);
+    ok(queue.start(target.framebuffer), "read-back");
+    take(ok(queue.take_ready(), "collect"));
+    b.display.swap();
+    queue.next_frame();
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  take(ok(queue.drain(), "drain"));
+  seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (collected != o.frames) panic(fmt::format("read back {} of {} frames", collected, o.frames));
+  return seconds;
+}
+
+// The yardstick: the output chain's last layer drawn straight into an RGBA8 framebuffer
+// of the recording size (its output pass with the output view, as the scene draws it)
+// and read back at once; nothing is presented.
+double run_baseline(Bench& b) {
+  const Options& o = b.o;
+  auto texture = ok(gl::Texture2D::create(o.width, o.height, gl::TextureFormat::Rgba8, gl::Mipmaps::One), "target");
+  gl::Framebuffer framebuffer = gl::Framebuffer::create();
+  ok(framebuffer.attach(texture, 0), "target");
+  std::vector<std::uint8_t> pixels(std::size_t{o.width} * o.height * 4);
+  vfx::Effect& effect = b.scene.chains[b.scene.output_chain].last_layer();
+  return time_frames(o, [&](const vfx::FrameUniforms& u) {
+    const vfx::RenderInputs inputs{u, b.assets, {}};
+    ok(vfx::render_effect(effect, inputs, {}, {}, b.scene.cubemap_faces, false), "render");
+    ok(vfx::render_pass(effect, effect.output_pass, vfx::frame_uniform_values(u), inputs, {},
+                        vfx::TargetTexture::of(texture), b.scene.cubemap_faces, &b.scene.view),
+       "render");
+    ok(framebuffer.read_pixels(0, 0, o.width, o.height, gl::PixelFormat::Rgba, gl::PixelType::U8,
+                               std::as_writable_bytes(std::span(pixels))),
+       "read-back");
+    write_raw(b, pixels);
+  });
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 int run(const Options& o) {
-  platform::Display display = ok(platform::Display::create(o.width, o.height), "window");
+  Bench b{o, ok(platform::Display::create(o.width, o.height), "window"), {}, {}, nullptr};
   // The scene as a recording run builds it for a single shader.
   Config config;
   config.cache_folder = std::filesystem::temp_directory_path() / "lum_readback_bench_cache";
@@ -90,46 +191,35 @@ int run(const Options& o) {
   options.recording = true;
   options.equirect = true;
   options.fov = 60.f * 0.017453292f;
-  asset::AssetManager assets;
   const std::array<ruvo::MidiChannelState, ruvo::midi_channel_count> midi{};
-  rendering::Scene scene = ok(rendering::build_scene(config, single_shader_project(o.shader, false), options, assets,
-                                                     midi),
-                              "scene");
-  screenshot::FrameTarget target = ok(screenshot::FrameTarget::create(o.width, o.height), "recording target");
+  b.scene = ok(rendering::build_scene(config, single_shader_project(o.shader, false), options, b.assets, midi),
+               "scene");
 
-  std::FILE* raw = nullptr;
-  if (!o.raw_out.empty() && !(raw = std::fopen(o.raw_out.c_str(), "wb"))) usage("cannot write " + o.raw_out);
-  std::uint64_t collected = 0;
-  auto take = [&](std::vector<screenshot::ReadbackImage> images) {
-    for (const auto& img : images) {
-      ++collected;
-      if (raw != nullptr && std::fwrite(img.pixels.data(), 1, img.pixels.size(), raw) != img.pixels.size())
-        usage("writing the raw stream failed");
-    }
-  };
-
-  vfx::FrameUniforms u;
-  u.time_delta = 1.0f / o.fps;
-  u.frame_rate = o.fps;
-  screenshot::ReadbackQueue queue;
-  const auto start = std::chrono::steady_clock::now();
-  for (std::uint32_t i = 0; i < o.frames; ++i) {
-    const auto size = display.drawable_size();
-    const vfx::RenderInputs inputs{u, assets, {}};
-    ok(rendering::render_scene_frame(scene, {nullptr, size.width, size.height}, inputs), "render");
-    target.copy_from_window(size.width, size.height);
-    ok(queue.start(target.framebuffer), "read-back");
-    take(ok(queue.take_ready(), "collect"));
-    display.swap();
-    queue.next_frame();
-    u.time += u.time_delta;
-    u.frame += 1;
+  if (!o.path.empty()) {
+    if (!o.raw_out.empty() && !(b.raw = std::fopen(o.raw_out.c_str(), "wb"))) usage("cannot write " + o.raw_out);
+    const double seconds = o.path == "ours" ? run_ours(b) : run_baseline(b);
+    if (b.raw != nullptr) std::fclose(b.raw);
+    fmt::print("frames {} seconds {:.3f} fps {:.2f}\n", o.frames, seconds, o.frames / seconds);
+    return 0;
   }
-  take(ok(queue.drain(), "drain"));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (raw != nullptr) std::fclose(raw);
-  if (collected != o.frames) panic(fmt::format("read back {} of {} frames", collected, o.frames));
-  fmt::print("frames {} seconds {:.3f} fps {:.2f}\n", o.frames, seconds, o.frames / seconds);
+  if (!o.raw_out.empty()) usage("--raw-out needs --path");
+  std::vector<double> ours, baseline, ratio;
+  for (std::uint32_t r = 0; r < std::max(o.rounds, 1u); ++r) {
+    // Alternate which goes first, so a drift of the machine's speed meets both alike.
+    double a = 0, c = 0;
+    if (r % 2 == 0) {
+      a = o.frames / run_ours(b);
+      c = o.frames / run_baseline(b);
+    } else {
+      c = o.frames / run_baseline(b);
+      a = o.frames / run_ours(b);
+    }
+    fmt::print("round {}: ours fps {:.2f} baseline fps {:.2f}\n", r + 1, a, c);
+    ours.push_back(a);
+    baseline.push_back(c);
+    ratio.push_back(a / c);
+  }
+  fmt::print("ours fps {:.2f}\nbaseline fps {:.2f}\nratio {:.3f}\n", median(ours), median(baseline), median(ratio));
   return 0;
 }
 

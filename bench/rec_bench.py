@@ -8,6 +8,10 @@ bench/rec_shader, it measures
       window, recording target and read-back queue as lumo, without the encoder),
   (c) frames/s of ffmpeg encoding the same raw stream alone, with the recorder's
       own arguments, reading it from a file,
+  (d) frames/s of the yardstick: the same shader drawn straight into an RGBA8
+      framebuffer and read back synchronously (lum_readback_bench's baseline), with
+      the ratio of lum_readback_bench's own render + read-back rate to it, both taken
+      in one process with the start-up left out,
 and prints a/min(b, c) and a/s, where s = 1/(1/b + 1/c) is what doing both one
 after the other would give; plus the peak memory of each process.
 
@@ -49,6 +53,17 @@ def run_measured(argv, cwd, env=None, stdin=None, stdout=None):
     return seconds, usage.ru_maxrss
 
 
+def run_compare(argv, cwd, env):
+    """lum_readback_bench's own comparison: {"ours": fps, "baseline": fps, "ratio": r}."""
+    out = subprocess.run(argv, cwd=cwd, env=env, check=True, capture_output=True, text=True).stdout
+    figures = {}
+    for line in out.splitlines():
+        key, _, value = line.rpartition(" ")
+        if key in ("ours fps", "baseline fps", "ratio"):
+            figures[key.split()[0]] = float(value)
+    return figures
+
+
 def probe_frames(path):
     out = subprocess.run(
         ["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
@@ -82,6 +97,7 @@ def main():
     common = ["--size", args.size, "--fps", str(args.fps)]
 
     runs = {"a": [], "b": [], "c": []}  # (frames/s, peak KiB) per round
+    compare = []  # lum_readback_bench's own figures per round
     with tempfile.TemporaryDirectory(prefix="rec_bench_") as tmp:
         tmp = Path(tmp)
         # Keep the user's own config and data out of the measurement.
@@ -92,7 +108,7 @@ def main():
 
         # The encoder's input: the same frames, as the recorder would send them.
         raw = tmp / "frames.rgb"
-        run_measured([readback, "--shader", shader, "--frames", str(n), "--raw-out", raw, *common],
+        run_measured([readback, "--shader", shader, "--path", "ours", "--frames", str(n), "--raw-out", raw, *common],
                      cwd=tmp, env=env, stdout=subprocess.DEVNULL)
         ff_args = subprocess.run([readback, "--ffmpeg-args", *common], check=True, capture_output=True,
                                  text=True).stdout.split("\n")
@@ -102,9 +118,12 @@ def main():
         # each figure is the best of its rounds.
         for _ in range(args.rounds):
             # (b) rendering and read-back alone
-            t, mem = run_measured([readback, "--shader", shader, "--frames", str(n), *common],
+            t, mem = run_measured([readback, "--shader", shader, "--path", "ours", "--frames", str(n), *common],
                                   cwd=tmp, env=env, stdout=subprocess.DEVNULL)
             runs["b"].append((n / t, mem))
+            # (d) the yardstick and the ratio, in one process
+            compare.append(run_compare([readback, "--shader", shader, "--frames", str(n), "--rounds", "1", *common],
+                                       cwd=tmp, env=env))
             # (c) the encoder alone on the same frames, with the recorder's arguments
             with open(raw, "rb") as stream:
                 t, mem = run_measured(["ffmpeg", *ff_args], cwd=tmp, env=env, stdin=stream)
@@ -131,6 +150,10 @@ def main():
     print(f"(a) lumo rec              {a:8.2f} frames/s   peak memory {mem_a / 1024:8.1f} MiB")
     print(f"(b) render + read-back    {b:8.2f} frames/s   peak memory {mem_b / 1024:8.1f} MiB")
     print(f"(c) ffmpeg encode alone   {c:8.2f} frames/s   peak memory {mem_c / 1024:8.1f} MiB")
+    d = max(f["baseline"] for f in compare)
+    ratios = sorted(f["ratio"] for f in compare)
+    print(f"(d) baseline RGBA8 + sync {d:8.2f} frames/s   render + read-back / baseline: "
+          + ", ".join(f"{r:.3f}" for r in ratios) + f" (median {ratios[len(ratios) // 2]:.3f})")
     print(f"s = 1/(1/b + 1/c)         {s:8.2f} frames/s")
     print(f"a/min(b, c)               {a / min(b, c):8.3f}")
     print(f"a/s                       {a / s:8.3f}   (goal on a CPU renderer: >= 1.0)")
