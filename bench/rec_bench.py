@@ -22,7 +22,10 @@ goal is a/s >= 1.0: the pipeline adds no overhead and overlaps what it can.
 Each figure is the best of a few interleaved rounds (--rounds), since other work on
 the machine slows whichever process it meets.
 
-Usage: bench/rec_bench.py [--build DIR] [--frames N] [--size WxH] [--rounds N]
+With --audio the rounds also record (e) the same with a WAV file given by -a (the audio
+analysis runs every frame; nothing plays), and e/a is printed: the goal is >= 0.97.
+
+Usage: bench/rec_bench.py [--build DIR] [--frames N] [--size WxH] [--rounds N] [--audio]
 Needs lumo and lum_readback_bench built in DIR (default build/, configure with
 -DLUM_BUILD_BENCH=ON). Without a display it runs itself under xvfb-run.
 """
@@ -79,6 +82,7 @@ def main():
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--fps", type=int, default=30)
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--audio", action="store_true", help="also record with an audio file (-a)")
     args = ap.parse_args()
 
     if not os.environ.get("DISPLAY") and not os.environ.get("REC_BENCH_UNDER_XVFB"):
@@ -96,7 +100,7 @@ def main():
     n = args.frames
     common = ["--size", args.size, "--fps", str(args.fps)]
 
-    runs = {"a": [], "b": [], "c": []}  # (frames/s, peak KiB) per round
+    runs = {"a": [], "b": [], "c": [], "e": []}  # (frames/s, peak KiB) per round
     compare = []  # lum_readback_bench's own figures per round
     with tempfile.TemporaryDirectory(prefix="rec_bench_") as tmp:
         tmp = Path(tmp)
@@ -105,6 +109,11 @@ def main():
                    XDG_DATA_HOME=str(tmp / "data"), LUM_LOG="warn")
         shader = tmp / "shader"
         shutil.copytree(SHADER, shader)
+        song = tmp / "song.wav"
+        if args.audio:
+            subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                            f"aevalsrc='0.4*sin(2*PI*(200+300*t)*t)':s=44100:d={n // args.fps + 1}", str(song)],
+                           check=True)
 
         # The encoder's input: the same frames, as the recorder would send them.
         raw = tmp / "frames.rgb"
@@ -137,12 +146,19 @@ def main():
             recorded = probe_frames(out)
             if recorded != n:
                 sys.exit(f"lumo rec wrote {recorded} frames, expected {n}")
+            # (e) the same with the audio analysis
+            if args.audio:
+                out.unlink()
+                t, mem = run_measured([lumo, "-i", shader, "-s", args.size, "-r", str(args.fps), "-a", song,
+                                       "rec", "-l", str(n // args.fps), "-o", out], cwd=tmp, env=env)
+                runs["e"].append((n / t, mem))
 
     a, b, c = (max(fps for fps, _ in runs[k]) for k in "abc")
+    kinds = "abce" if args.audio else "abc"
     # Peak resident memory over all rounds; for (a) that of lumo or of its ffmpeg,
     # whichever is larger (a child's figure covers the children it waited for).
     mem_a, mem_b, mem_c = (max(m for _, m in runs[k]) for k in "abc")
-    for k in "abc":
+    for k in kinds:
         print(f"rounds ({k}): " + ", ".join(f"{fps:.2f}" for fps, _ in runs[k]) + " frames/s")
     s = 1.0 / (1.0 / b + 1.0 / c)
     cores = os.cpu_count()
@@ -157,6 +173,10 @@ def main():
     print(f"s = 1/(1/b + 1/c)         {s:8.2f} frames/s")
     print(f"a/min(b, c)               {a / min(b, c):8.3f}")
     print(f"a/s                       {a / s:8.3f}   (goal on a CPU renderer: >= 1.0)")
+    if args.audio:
+        e, mem_e = max(fps for fps, _ in runs["e"]), max(m for _, m in runs["e"])
+        print(f"(e) lumo rec -a song.wav  {e:8.2f} frames/s   peak memory {mem_e / 1024:8.1f} MiB")
+        print(f"e/a                       {e / a:8.3f}   (goal: >= 0.97)")
 
 
 if __name__ == "__main__":
