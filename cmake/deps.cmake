@@ -14,6 +14,8 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+# Asked directly whether its sequencer exists before RtMidi tries it.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 if(LUM_BUILD_TESTS)
   find_package(GTest REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -2,7 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include "src/input/midi/midi_frame.hpp"
 #include "src/main/events_view.hpp"
+#include "src/rendering/param_eval.hpp"
 #include "src/util/log.hpp"
 
 namespace lum {
@@ -16,15 +18,26 @@ void advance_audio_input(RunState& s) {
     panic_with_error(std::move(st).error().context("uploading the audio texture"));
 }
 
-// The MIDI messages due in this frame would be applied here (and their variables marked
-// as changed); no MIDI source exists yet.
-void advance_midi_input(RunState&) {}
+// The messages due in this frame mark their variables as changed and are applied; the
+// MIDI texture is replaced in every frame, with or without a source.
+void advance_midi_input(RunState& s) {
+  auto& in = s.inputs;
+  const std::vector<narvo::ChanHighLvlMsg> messages =
+      in.midi_source != nullptr ? in.midi_source->update() : std::vector<narvo::ChanHighLvlMsg>{};
+  rendering::mark_changed_vars(s.scene->changed_vars(), messages);
+  input::update_midi_input(in.midi, messages, in.textures.midi());
+}
 
 rendering::ParamInputs param_inputs(const RunState& s) {
   rendering::ParamInputs in = rendering::zero_param_inputs();
-  in.midi = s.inputs.midi;
+  in.midi = s.inputs.midi.channels;
   in.peak = s.inputs.audio.peak();  // 0 without an audio input
-  // MidiBeat, MidiBar and BarTime stay 0 without a MIDI input.
+  // The MIDI positions stay 0 without a MIDI source.
+  if (const auto* src = s.inputs.midi_source.get()) {
+    in.midi_beat = src->midi_beat();
+    in.midi_bar = src->midi_bar();
+    in.bar_time = src->bar_time();
+  }
   return in;
 }
 

@@ -9,6 +9,7 @@
 #include "src/input/audio/file_input.hpp"
 #include "src/main/frame_tick.hpp"
 #include "src/main/hot_reload.hpp"
+#include "src/main/run_midi.hpp"
 #include "src/main/run_state.hpp"
 #include "src/main/shutdown.hpp"
 #include "src/main/window_place.hpp"
@@ -33,11 +34,9 @@ bool names_existing_path(const std::filesystem::path& p) {
   return std::filesystem::exists(p, ec);
 }
 
-Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio,
-                             const std::optional<std::filesystem::path>& midi) {
+Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio) {
   if (audio && !names_existing_path(*audio))
     return failf("audio input is not available yet: {}", audio->string());
-  if (midi) return failf("MIDI input is not available yet: {}", midi->string());
   return {};
 }
 
@@ -84,7 +83,7 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
       env.window_file.empty() ? corrow::persistent_path("window.ron") : env.window_file;
 
   place_window(display, read_window_pos(window_file));
-  LUM_TRY(refuse_unbuilt_inputs(a.audio, a.midi));
+  LUM_TRY(refuse_unbuilt_inputs(a.audio));
   // An existing path (a folder too) is an audio file; its length ends the run. It is
   // opened before ffprobe measures it, so content that is no audio is reported as such
   // rather than as a failing ffprobe.
@@ -121,6 +120,9 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   s.first_build = true;
   s.scene = LUM_TRY(s.scenes->build(scene_request(s)));
   s.first_build = false;
+
+  LUM_TRY(start_midi_input(s.inputs, a.midi, s.target_fps, s.args.time,
+                           s.args.skipbeats.value_or(s.project.shift_midi_beats)));
 
   const std::uint64_t start = start_frame(s.args.time, s.target_fps);
   s.start_time = u.time;

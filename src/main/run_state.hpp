@@ -9,10 +9,11 @@
 #include <string>
 
 #include "pacer/fps_meter.hpp"
-#include "ruvo/midi_channel_state.hpp"
+#include "kessel/midi_input.hpp"
 #include "src/cli/args/args.hpp"
 #include "src/input/audio/fft.hpp"
 #include "src/input/audio/playback.hpp"
+#include "src/input/midi/midi_source.hpp"
 #include "src/input/run_textures.hpp"
 #include "src/config/config.hpp"
 #include "src/config/project.hpp"
@@ -31,12 +32,13 @@ inline constexpr std::uint32_t mod_ctrl = 0x20;
 inline constexpr std::uint32_t mod_alt = 0x100;
 inline constexpr std::uint32_t mod_logo = 0x800;
 
-// The MIDI input has no implementation yet: the MIDI source stays absent, the MIDI
-// state block keeps its defaults.
 struct RenderInputs {
   // The audio analyser with the run's audio input (none: no analysis, `Peak` 0).
   input::AudioFft audio;
-  std::array<ruvo::MidiChannelState, ruvo::midi_channel_count> midi{};
+  // A MIDI file or port; absent without a MIDI input value.
+  std::unique_ptr<input::MidiSource> midi_source;
+  // The channel states expressions read and the floats of the MIDI texture.
+  kessel::MidiInput midi;
   // Audio (512 x 2), MIDI (128 x 80 floats) and keyboard (512 x 3) textures, created
   // cleared; nothing writes the keyboard texture during the run.
   input::RunTextures textures;

@@ -86,7 +86,7 @@ Status start_run(cli::Args args) {
     }
   }
   // Before anything is recorded or shown.
-  LUM_TRY(refuse_unbuilt_inputs(setup.audio, setup.midi));
+  LUM_TRY(refuse_unbuilt_inputs(setup.audio));
 
   std::optional<video::FfmpegOutput> recorder;
   std::optional<std::filesystem::path> recording;

@@ -1,6 +1,6 @@
 #include "src/rendering/param_eval.hpp"
 
-
+#include "narvo/msg_text.hpp"
 #include "src/util/log.hpp"
 
 namespace lum::rendering {
@@ -12,13 +12,25 @@ constexpr std::string_view log_target = "lumatrope::rendering";
 }  // namespace
 
 void mark_note_changed(Scene& scene, uint8_t channel, uint8_t note) {
-  LUM_TRACE("msg: note channel {} note {}", channel, note);
   scene.changed_vars.push_back(ParamVar::velocity(channel, note));
 }
 
 void mark_controller_changed(Scene& scene, uint8_t channel, uint8_t controller) {
-  LUM_TRACE("msg: control change channel {} controller {}", channel, controller);
   scene.changed_vars.push_back(ParamVar::controller(channel, controller));
+}
+
+void mark_changed_vars(std::vector<ParamVar>& changed, std::span<const narvo::ChanHighLvlMsg> messages) {
+  const bool trace = log::enabled(log::Level::Trace, log_target);
+  for (const auto& m : messages) {
+    if (trace) log::write(log::Level::Trace, log_target, "msg: " + narvo::to_text(m));
+    if (const auto* on = std::get_if<narvo::NoteOn>(&m.msg)) {
+      changed.push_back(ParamVar::velocity(m.channel, static_cast<uint8_t>(on->pitch)));
+    } else if (const auto* off = std::get_if<narvo::NoteOff>(&m.msg)) {
+      changed.push_back(ParamVar::velocity(m.channel, static_cast<uint8_t>(off->pitch)));
+    } else if (const auto* cc = std::get_if<narvo::ControlChange>(&m.msg)) {
+      changed.push_back(ParamVar::controller(m.channel, cc->cc));
+    }
+  }
 }
 
 float& param_value(Scene& scene, ParamSlot slot) {

@@ -114,12 +114,10 @@ TEST(RunFrames, RecordingLengthMustGiveFramesTheCounterHolds) {
 TEST(RunFrames, OnlyAnAudioFileIsTaken) {
   test::TempDir dir;
   test::write_file(dir / "song.wav", "RIFF");
-  EXPECT_TRUE(refuse_unbuilt_inputs(dir / "song.wav", std::nullopt));
+  EXPECT_TRUE(refuse_unbuilt_inputs(dir / "song.wav"));
   // Anything else would be a capture device.
-  EXPECT_EQ(refuse_unbuilt_inputs(std::filesystem::path("Speakers"), std::nullopt).error().joined(),
+  EXPECT_EQ(refuse_unbuilt_inputs(std::filesystem::path("Speakers")).error().joined(),
             "audio input is not available yet: Speakers");
-  EXPECT_EQ(refuse_unbuilt_inputs(std::nullopt, dir / "song.mid").error().joined(),
-            "MIDI input is not available yet: " + (dir / "song.mid").string());
 }
 
 // The audio value names a file when a status query on it succeeds, before any thought

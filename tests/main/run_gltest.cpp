@@ -158,20 +158,17 @@ TEST_F(RunOnX, ARunRestoresAndSavesTheWindowPosition) {
   }
 }
 
-TEST_F(RunOnX, AudioAndMidiInputsAreRefusedUntilTheyExist) {
+TEST_F(RunOnX, AudioCaptureIsRefusedUntilItExists) {
   test::TempDir dir;
-  for (const bool audio : {true, false}) {
-    RunArgs a;
-    a.width = 32;
-    a.height = 24;
-    a.stop_flag = platform::make_stop_flag();
-    (audio ? a.audio : a.midi) = "input.wav";
-    RunEnv env{std::make_unique<test::FileScenes>(dir / "none"), nullptr, dir / "window.ron"};
-    const Status st = run(std::move(a), *display, std::move(env));
-    ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().joined(), audio ? "audio input is not available yet: input.wav"
-                                         : "MIDI input is not available yet: input.wav");
-  }
+  RunArgs a;
+  a.width = 32;
+  a.height = 24;
+  a.stop_flag = platform::make_stop_flag();
+  a.audio = "input.wav";
+  RunEnv env{std::make_unique<test::FileScenes>(dir / "none"), nullptr, dir / "window.ron"};
+  const Status st = run(std::move(a), *display, std::move(env));
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().joined(), "audio input is not available yet: input.wav");
 }
 
 TEST_F(RunOnX, FailingToWriteWindowRonIsOnlyAWarning) {

@@ -1,0 +1,21 @@
+#include "src/main/run_midi.hpp"
+
+#include "src/input/midi/port_source.hpp"
+#include "src/main/run.hpp"
+
+namespace lum {
+
+Status start_midi_input(RenderInputs& inputs, const std::optional<std::filesystem::path>& midi, std::uint16_t fps,
+                        std::optional<float> time, float beats) {
+  inputs.midi = kessel::make_midi_input(fps);
+  if (!midi) return {};
+  if (names_existing_path(*midi)) {
+    (void)time;
+    (void)beats;
+    return failf("MIDI files are not available yet: {}", midi->string());
+  }
+  inputs.midi_source = LUM_TRY(input::open_midi_port(midi->string()));
+  return {};
+}
+
+}  // namespace lum

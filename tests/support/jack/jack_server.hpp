@@ -1,0 +1,37 @@
+#pragma once
+// A private JACK server on the dummy backend for MIDI port tests, under a name of its
+// own; stopped by its pid. MIDI clients find it through JACK_DEFAULT_SERVER.
+#include <map>
+#include <optional>
+#include <string>
+
+#include "src/platform/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace lum::test {
+
+class JackServer {
+ public:
+  JackServer();
+  ~JackServer();
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  // Empty when the server runs, else why it does not.
+  const std::string& error() const { return error_; }
+  const std::string& name() const { return name_; }
+
+  // What a client needs to find this server and never start another.
+  std::map<std::string, std::string> client_env() const;
+  // Puts client_env() into this process's environment (for clients in the test and
+  // children it starts).
+  void use_in_this_process() const;
+
+ private:
+  TempDir dir_;
+  std::string name_;
+  std::optional<platform::Child> jackd_;
+  std::string error_;
+};
+
+}  // namespace lum::test
