@@ -35,6 +35,8 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   return len;
 }
 
+}  // namespace
+
 std::string sanitize_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -51,6 +53,8 @@ std::string sanitize_utf8(std::string_view s) {
   }
   return out;
 }
+
+namespace {
 
 std::string decode_utf16(std::string_view s, bool little_endian) {
   std::string out;

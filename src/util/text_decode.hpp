@@ -16,6 +16,9 @@ std::string decode_text(std::string_view bytes);
 // Reads a whole regular file (read_regular_file) and decodes it as above.
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
+// The bytes as UTF-8, every malformed byte replaced by U+FFFD.
+std::string sanitize_utf8(std::string_view bytes);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
