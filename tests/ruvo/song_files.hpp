@@ -33,9 +33,13 @@ class TrackBuilder {
                  static_cast<std::uint8_t>(us_per_quarter)});
   }
   tenlo::MidiTrack done() {
-    std::stable_sort(events_.begin(), events_.end(), [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
+    std::vector<std::size_t> order(events_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return events_[a].tick < events_[b].tick; });
     std::uint64_t last = 0;
-    for (auto& e : events_) {
+    for (const auto i : order) {
+      auto& e = events_[i];
       e.event.delta = e.tick - last;
       last = e.tick;
       track_.events.push_back(std::move(e.event));
