@@ -87,6 +87,8 @@ TEST(AnalyzeSong, ProgramsControlsAndPitchBendRange) {
   auto t = TrackBuilder()
                .msg(0, {0xC3, 0})           // already program 0: not recorded
                .msg(0, {0xB3, 7, 90})       // volume
+               .msg(0, {0xB3, 3, 1})        // a controller without a name, counted twice
+               .msg(0, {0xB3, 3, 2})
                .msg(0, {0xB3, 0, 1})        // bank select: ignored
                .msg(0, {0xB3, 101, 0})      // selects the bend range ...
                .msg(0, {0xB3, 100, 0})
@@ -104,18 +106,21 @@ TEST(AnalyzeSong, ProgramsControlsAndPitchBendRange) {
   Report report;
   const Song s = analyze_song(file_of({t}), "x");
   const auto& ch = s.channels[3];
-  ASSERT_EQ(ch.controls.size(), 5u);
+  ASSERT_EQ(ch.controls.size(), 7u);
   // Controls before the first audible note move to its start (tick 100).
   EXPECT_EQ(ch.controls[0], (SongControl{100, SongControlKind::ControlChange, 7, 90, 0.0f}));
-  EXPECT_EQ(ch.controls[1].kind, SongControlKind::PitchBend);
-  EXPECT_FLOAT_EQ(ch.controls[1].value, 12.5f * 8191.0f / 8192.0f);
-  EXPECT_FLOAT_EQ(ch.controls[2].value, 1.0f);
-  EXPECT_EQ(ch.controls[3], (SongControl{100, SongControlKind::PolyphonicAftertouch, 60, 0, 64 / 127.0f}));
-  EXPECT_EQ(ch.controls[4], (SongControl{200, SongControlKind::ProgramChange, 33, 0, 0.0f}));
+  EXPECT_EQ(ch.controls[2], (SongControl{100, SongControlKind::ControlChange, 3, 2, 0.0f}));
+  EXPECT_EQ(ch.controls[3].kind, SongControlKind::PitchBend);
+  EXPECT_FLOAT_EQ(ch.controls[3].value, 12.5f * 8191.0f / 8192.0f);
+  EXPECT_FLOAT_EQ(ch.controls[4].value, 1.0f);
+  EXPECT_EQ(ch.controls[5], (SongControl{100, SongControlKind::PolyphonicAftertouch, 60, 0, 64 / 127.0f}));
+  EXPECT_EQ(ch.controls[6], (SongControl{200, SongControlKind::ProgramChange, 33, 0, 0.0f}));
   EXPECT_EQ(ch.program, 0);
   EXPECT_EQ(ch.name, ", 0: Acoustic Grand Piano, 33: Electric Bass (finger)");
   EXPECT_TRUE(report.has("[INFO ] track_midi_insts.len() > 1: 3: , [0, 33]")) << report.text();
-  EXPECT_TRUE(report.has("[INFO ] cc 7:Some(Volume), count 1")) << report.text();
+  // Controllers by count, the most used first.
+  EXPECT_NE(report.text().find("[INFO ] cc 3:None, count 2\n[INFO ] cc 7:Some(Volume), count 1\n"), std::string::npos)
+      << report.text();
   EXPECT_TRUE(report.has("[INFO ] [(16, Piano)]")) << report.text();
 }
 
