@@ -53,7 +53,10 @@ void on_left_button(RunState& s, bool pressed) {
 void on_wheel(RunState& s, const SDL_MouseWheelEvent& e) {
   if (s.scene == nullptr || e.y == 0) return;
   const float lines = static_cast<float>(e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y);
-  const float factor = (s.modifiers & mod_ctrl) != 0 ? 1.f : 5.f;
+  // The keyboard's state now, not that of the last key event: Ctrl may have been pressed
+  // or released while another window had the focus.
+  const bool ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+  const float factor = ctrl ? 1.f : 5.f;
   SceneView& v = s.scene->view();
   change_fov(v, -(factor * lines * one_degree));
   v.render_fov = v.render_mode == 1 ? half_pi : v.fov;

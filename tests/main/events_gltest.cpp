@@ -177,9 +177,17 @@ std::vector<Case> cases() {
        {key(SDL_SCANCODE_UP)}, [](RunState& s, auto&) { EXPECT_FLOAT_EQ(view_of(s).fov, 1.0471976f); }},
       {"the wheel moves five degrees a line", {}, {wheel(1)},
        [](RunState& s, auto&) { EXPECT_NEAR(view_of(s).fov, 1.0471976f - 5 * deg, 1e-6f); }},
-      {"the wheel with ctrl held moves one degree a line", {},
-       {key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL), wheel(-2)},
-       [](RunState& s, auto&) { EXPECT_NEAR(view_of(s).fov, 1.0471976f + 2 * deg, 1e-6f); }},
+      {"the wheel with ctrl held moves one degree a line", [](RunState&) { SDL_SetModState(KMOD_LCTRL); },
+       {wheel(-2)}, [](RunState& s, auto&) { EXPECT_NEAR(view_of(s).fov, 1.0471976f + 2 * deg, 1e-6f); }},
+      {"the wheel after ctrl was released in another window moves five degrees",
+       [](RunState& s) {
+         s.modifiers = mod_ctrl;  // the last key event this window saw
+         SDL_SetModState(KMOD_NONE);
+       },
+       {wheel(1)}, [](RunState& s, auto&) { EXPECT_NEAR(view_of(s).fov, 1.0471976f - 5 * deg, 1e-6f); }},
+      {"the wheel with ctrl pressed in another window moves one degree",
+       [](RunState&) { SDL_SetModState(KMOD_RCTRL); }, {wheel(1)},
+       [](RunState& s, auto&) { EXPECT_NEAR(view_of(s).fov, 1.0471976f - deg, 1e-6f); }},
       {"the wheel stops at 180 degrees", {}, {wheel(-100)},
        [](RunState& s, auto&) { EXPECT_FLOAT_EQ(view_of(s).fov, fov_max); }},
       {"the wheel in 360 mode keeps the drawn field of view", [](RunState& s) {
@@ -260,9 +268,10 @@ TEST_F(EventTable, EveryCase) {
       s.inputs.uniforms.time_delta = 1.f / 30.f;
       s.scene = std::make_unique<test::ColourScene>("case");
       s.sink = make_screenshot_sink();
-      if (c.setup) c.setup(s);
       SDL_PumpEvents();
       SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+      // After the pump: the window's own events (focus) may reset the keyboard state.
+      if (c.setup) c.setup(s);
       for (SDL_Event e : c.events) {
         if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) e.key.windowID = display->window_id();
         if (e.type == SDL_MOUSEWHEEL) e.wheel.windowID = display->window_id();
@@ -272,6 +281,7 @@ TEST_F(EventTable, EveryCase) {
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
       }
       frame_tick(s, std::nullopt);
+      SDL_SetModState(KMOD_NONE);
       c.check(s, static_cast<const test::ColourScene&>(*s.scene));
     }
     std::filesystem::current_path(old_cwd);
