@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "src/asset/cache.hpp"
+#include "src/asset/extract.hpp"
 #include "src/cli/shader_ops.hpp"
 #include "src/config/config.hpp"
 #include "src/util/log.hpp"
@@ -21,8 +22,9 @@ Status run_ul_with(const UploadArgs& args, const CfgPath& cfg, const ShaderFolde
   auto config = LUM_TRY(load_config(cfg));
   auto shader = LUM_TRY(ops.load(args.shader_folder, true));
   const std::string id = shader.info.id;
-  // The id names the cache entry: checked before anything is sent.
-  LUM_TRY(vitrine::check_shader_id(id));
+  // The id names the cache entry: checked before anything is sent. A folder made locally
+  // has "-1", which names no entry: the service gives it its id.
+  LUM_TRY(asset::check_outside_id(id));
   if (auto cached = asset::cached_shader_copy(config.cache_folder, id); cached && *cached == shader && !args.force)
     return failf("shader {} has no changes compared to cache. use -y to force upload", id);
   if (!config.shadertoy_login) return fail("missing `shadertoy_login` in config file");

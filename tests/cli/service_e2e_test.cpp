@@ -323,6 +323,36 @@ TEST_F(ServiceE2E, UlThatCreatesACopyMovesFolderAndCacheToTheNewId) {
   EXPECT_EQ(service().requests(), none);
 }
 
+// A folder made locally has no id ("-1"): the first upload creates the shader and gives
+// folder and cache its id, the next one saves that shader.
+TEST_F(ServiceE2E, UlOfALocalFolderCreatesThenUpdates) {
+  config(password);
+  write_file(work() / "loc" / "shader.ron", "#![enable(implicit_some)]\n(meta: (name: \"Local One\"))\n");
+  write_file(work() / "loc" / "Image.frag", "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }\n");
+
+  auto created = lumo({"ul", "loc"});
+  ASSERT_EQ(created.status.code, 0) << created.err;
+  EXPECT_EQ(service().requests(), sign_in_and_save);
+  EXPECT_TRUE(has(created.err, "[INFO ] shader created: " + service().origin() + "/view/NewAa0\n")) << created.err;
+  auto folder = asset::load_shader(work() / "loc", false);
+  ASSERT_TRUE(folder) << folder.error().joined();
+  EXPECT_EQ(folder->info.id, "NewAa0");
+  EXPECT_EQ(folder->info.name, "Local One");
+  EXPECT_EQ(names_in(cache()), std::vector<std::string>{"NewAa0.json"});
+
+  const std::string edited = "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.5); }\n";
+  write_file(work() / "loc" / "Image.frag", edited);
+  service().clear_requests();
+  auto updated = lumo({"ul", "loc"});
+  ASSERT_EQ(updated.status.code, 0) << updated.err;
+  EXPECT_EQ(service().requests(), sign_in_and_save);
+  EXPECT_TRUE(has(updated.err, "[INFO ] shader saved: " + service().origin() + "/view/NewAa0\n")) << updated.err;
+  EXPECT_EQ(names_in(cache()), std::vector<std::string>{"NewAa0.json"});
+  auto back = lumo({"dl", "NewAa0", "elsewhere"});
+  ASSERT_EQ(back.status.code, 0) << back.err;
+  EXPECT_EQ(read_file(work() / "elsewhere" / "NewAa0-local_one" / "Image.frag"), edited);
+}
+
 TEST_F(ServiceE2E, NewCreatesDownloadsAndUnpacks) {
   config(password);
   auto r = lumo({"new", "My Shader"});
