@@ -232,8 +232,7 @@ void InputStream::poll() {
 }
 
 Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, std::uint32_t sample_rate,
-                                       std::uint32_t buffer_frames, SampleFormat format, DataCallback on_data,
-                                       ErrorCallback on_error) {
+                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error) {
   if (channels == 0 || channels > 255) return failf("{} channels cannot be captured", channels);
   if (sample_rate == 0 || sample_rate > 0x7fffffff) return failf("{} Hz cannot be captured", sample_rate);
   auto state = std::make_unique<InputStream::State>();
@@ -245,7 +244,7 @@ Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, 
   want.freq = static_cast<int>(sample_rate);
   want.format = sdl_format(format);
   want.channels = static_cast<Uint8>(channels);
-  want.samples = static_cast<Uint16>(buffer_frames > 0xffff ? 0 : buffer_frames);  // 0: SDL's choice
+  want.samples = 0;  // the driver's choice
   want.callback = &InputStream::State::deliver;
   want.userdata = state.get();
 

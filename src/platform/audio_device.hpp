@@ -109,16 +109,15 @@ class InputStream {
 
  private:
   struct State;
-  friend Result<InputStream> build_input_stream(const Device&, std::uint16_t, std::uint32_t, std::uint32_t, SampleFormat,
-                                                DataCallback, ErrorCallback);
+  friend Result<InputStream> build_input_stream(const Device&, std::uint16_t, std::uint32_t, SampleFormat, DataCallback,
+                                                ErrorCallback);
   explicit InputStream(std::unique_ptr<State> s);
   std::unique_ptr<State> state_;
 };
 
 // Opens a paused capture stream that delivers `channels` x `sample_rate` samples of
-// `format` (SDL converts from what the device gives).
+// `format` (SDL converts from what the device gives) in buffers of the driver's size.
 Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, std::uint32_t sample_rate,
-                                       std::uint32_t buffer_frames, SampleFormat format, DataCallback on_data,
-                                       ErrorCallback on_error);
+                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error);
 
 }  // namespace lum::platform::audio

@@ -80,7 +80,7 @@ TEST_F(AudioDevicePulse, CapturesWhatTheDefaultOutputPlays) {
           },
           data);
     };
-    auto stream = build_input_stream(d, 2, 48000, 0, format, on_data, [](std::string_view) {});
+    auto stream = build_input_stream(d, 2, 48000, format, on_data, [](std::string_view) {});
     ASSERT_TRUE(stream) << stream.error().joined();
     ASSERT_TRUE(stream->play());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -102,7 +102,7 @@ TEST_F(AudioDevicePulse, CapturesWhatTheDefaultOutputPlays) {
 TEST_F(AudioDevicePulse, RefusesConfigurationsItCannotCapture) {
   const Device d = monitor();
   for (auto [channels, rate] : {std::pair<int, std::uint32_t>{0, 44100}, {2, 0}}) {
-    auto s = build_input_stream(d, static_cast<std::uint16_t>(channels), rate, 0, SampleFormat::F32,
+    auto s = build_input_stream(d, static_cast<std::uint16_t>(channels), rate, SampleFormat::F32,
                                 [](CaptureData) {}, [](std::string_view) {});
     EXPECT_FALSE(s);
   }

@@ -1,0 +1,44 @@
+#pragma once
+// Live capture as an audio input: what a device delivers drives the analysis window,
+// buffer by buffer, as it arrives.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/input/audio/audio_input.hpp"
+#include "src/input/audio/live/sample_queue.hpp"
+#include "src/util/error.hpp"
+
+namespace lum::input {
+
+class LiveAudioInput final : public AudioInput {
+ public:
+  LiveAudioInput(std::shared_ptr<SampleQueue> queue, std::size_t channels, std::uint32_t sample_rate,
+                 std::shared_ptr<std::atomic<bool>> capture_stop);
+  // Tells the capture thread to stop; it ends on its own within about 100 ms.
+  ~LiveAudioInput() override;
+  LiveAudioInput(const LiveAudioInput&) = delete;
+  LiveAudioInput& operator=(const LiveAudioInput&) = delete;
+
+  std::uint32_t sample_rate() const override { return sample_rate_; }
+
+  // Applies every buffer queued since the last call, in arrival order, and prints a line
+  // for each on stdout. Never ends.
+  bool update(std::uint16_t fps, PeakFollower& peak, AudioWindow window) override;
+
+ private:
+  std::shared_ptr<SampleQueue> queue_;
+  std::size_t channels_;
+  std::uint32_t sample_rate_;
+  std::shared_ptr<std::atomic<bool>> capture_stop_;
+  std::deque<SampleBuffer> taken_;  // reused each frame
+};
+
+// Starts the "capture" thread on the named device (none: the monitor of the default
+// output) and waits for its stream's configuration; the thread's error otherwise.
+Result<std::unique_ptr<LiveAudioInput>> open_live_audio_input(std::optional<std::string> device_name);
+
+}  // namespace lum::input

@@ -1,0 +1,92 @@
+// Live capture from a real PulseAudio server: the monitor of its null sink.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "src/input/audio/live/live_input.hpp"
+#include "src/platform/process.hpp"
+#include "tests/asset/log_capture.hpp"
+#include "tests/support/pulse_server.hpp"
+
+namespace lum::input {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The number of capture streams the server has open.
+std::size_t capture_streams() {
+  auto r = platform::run_capture({"pactl", "list", "short", "source-outputs"});
+  if (!r || !r->status.success()) return 99;
+  return static_cast<std::size_t>(std::count(r->out.begin(), r->out.end(), '\n'));
+}
+
+// A released input's capture thread closes its stream on its own, soon.
+bool streams_close() {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (capture_streams() != 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return capture_streams() == 0;
+}
+
+TEST(LiveCapture, TheDefaultOutputsMonitorDrivesTheWindow) {
+  test::PulseServer pulse;
+  ASSERT_EQ(pulse.error(), "");
+  pulse.use_in_this_process();
+  test::LogCapture log;
+  const pid_t tone = pulse.play_tone(1000, 6);
+
+  auto in = open_live_audio_input(std::nullopt);
+  ASSERT_TRUE(in) << in.error().joined();
+  EXPECT_EQ((*in)->sample_rate(), 44100u);
+  for (const char* line : {"Available audio APIs: [Pulseaudio, ", "Default audio API: PULSEAUDIO\n",
+                           "Capturing audio from: Monitor of Null Output\n",
+                           "Default audio cfg: 2 channels, 44100 Hz, buffer default, I16\n"})
+    EXPECT_NE(log.text().find(line), std::string::npos) << line << " in\n" << log.text();
+
+  PeakFollower peak(44100);
+  std::array<float, audio_window_len> window{};
+  testing::internal::CaptureStdout();
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (peak.level() < 0.25f && Clock::now() < deadline) {
+    EXPECT_FALSE((*in)->update(60, peak, window));
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  std::fflush(stdout);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_GE(peak.level(), 0.25f);  // the tone is at half scale
+  EXPECT_NE(printed.find(", silent: false\n"), std::string::npos);
+  EXPECT_EQ(capture_streams(), 1u);
+
+  in->reset();
+  EXPECT_TRUE(streams_close());
+  test::PulseServer::stop_child(tone);
+}
+
+TEST(LiveCapture, ANamedDeviceMustMatchExactly) {
+  test::PulseServer pulse;
+  ASSERT_EQ(pulse.error(), "");
+  pulse.use_in_this_process();
+  EXPECT_TRUE(open_live_audio_input("Monitor of Null Output"));
+  EXPECT_TRUE(streams_close());
+  for (const char* name : {"monitor of null output", " Monitor of Null Output", "Monitor of Null Output ", ""}) {
+    auto in = open_live_audio_input(name);
+    ASSERT_FALSE(in) << name;
+    EXPECT_EQ(in.error().joined(), "audio device not found");
+  }
+}
+
+TEST(LiveCapture, WithoutAServerThereIsNothingToCapture) {
+  test::PulseServer nothing(false);
+  nothing.use_in_this_process();
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "no default audio device"}, {"Monitor of Null Output", "audio device not found"}};
+  for (const auto& [name, error] : cases) {
+    auto in = open_live_audio_input(name);
+    ASSERT_FALSE(in);
+    EXPECT_EQ(in.error().joined(), error);
+  }
+}
+
+}  // namespace
+}  // namespace lum::input
