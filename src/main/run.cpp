@@ -7,6 +7,7 @@
 
 #include "corrow/folders.hpp"
 #include "src/input/audio/file_input.hpp"
+#include "src/input/audio/live/live_input.hpp"
 #include "src/main/frame_tick.hpp"
 #include "src/main/hot_reload.hpp"
 #include "src/main/run_midi.hpp"
@@ -32,12 +33,6 @@ bool offline(const RunState& s) {
 bool names_existing_path(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::exists(p, ec);
-}
-
-Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio) {
-  if (audio && !names_existing_path(*audio))
-    return failf("audio input is not available yet: {}", audio->string());
-  return {};
 }
 
 std::uint64_t start_frame(std::optional<float> time, std::uint16_t fps) {
@@ -83,7 +78,6 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
       env.window_file.empty() ? corrow::persistent_path("window.ron") : env.window_file;
 
   place_window(display, read_window_pos(window_file));
-  LUM_TRY(refuse_unbuilt_inputs(a.audio));
   // An existing path (a folder too) is an audio file; its length ends the run. It is
   // opened before ffprobe measures it, so content that is no audio is reported as such
   // rather than as a failing ffprobe.
@@ -92,6 +86,10 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   if (a.audio && names_existing_path(*a.audio)) {
     audio_input = std::make_unique<input::AudioFileInput>(LUM_TRY(input::AudioFileInput::open(*a.audio, a.args.time)));
     audio_len = LUM_TRY(video::audio_file_len_sec(*a.audio));
+  } else if (a.audio) {
+    // Anything else names a capture device; "-" the monitor of the default output.
+    const std::string device = a.audio->string();
+    audio_input = LUM_TRY(input::open_live_audio_input(device == "-" ? std::nullopt : std::optional(device)));
   }
 
   RunState s(&display, a.stop_flag);

@@ -42,10 +42,6 @@ struct RunEnv {
 Status run(RunArgs args, const platform::Display& display);
 Status run(RunArgs args, const platform::Display& display, RunEnv env);
 
-// Live capture is not built yet: a capture device (an audio value that names nothing on
-// disk) is refused instead of running without it.
-Status refuse_unbuilt_inputs(const std::optional<std::filesystem::path>& audio);
-
 // The first frame of a run started `time` seconds in: time x fps, 0 for negative or
 // NaN products, saturating.
 // The audio value names an audio file when a status query on it succeeds (a folder

@@ -85,18 +85,18 @@ Status start_run(cli::Args args) {
       return {};
     }
   }
-  // Before anything is recorded or shown.
-  LUM_TRY(refuse_unbuilt_inputs(setup.audio));
+  // Only an audio file is recorded or finalized; a capture device's sound is not kept.
+  const auto audio_file = setup.audio && names_existing_path(*setup.audio) ? setup.audio : std::nullopt;
 
   std::optional<video::FfmpegOutput> recorder;
   std::optional<std::filesystem::path> recording;
   if (args.command) {
     if (auto* rec = std::get_if<cli::RecordArgs>(&*args.command)) {
-      LUM_TRY(check_record_args(*rec, setup.audio));
+      LUM_TRY(check_record_args(*rec, audio_file));
       if (rec->len) LUM_TRY(record_end_frame(start_frame(args.time, setup.fps), *rec->len, setup.fps));
       recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,
                                                      rec->out.value_or("rec.mp4"), rec->overwrite, rec->lossless,
-                                                     setup.audio, args.time));
+                                                     audio_file, args.time));
       recording = recorder->path();
     }
   }

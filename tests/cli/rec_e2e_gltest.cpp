@@ -18,6 +18,7 @@
 #include "src/input/audio/file_input.hpp"
 #include "src/platform/process.hpp"
 #include "tests/support/audio_reference.hpp"
+#include "tests/support/pulse_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lum::test {
@@ -360,6 +361,30 @@ TEST_F(RecordEndToEnd, AudioTextureAndPeakFollowTheFileFrameByFrame) {
                            << int{want[diff.at]};
     ASSERT_NEAR(frames.at(f, 0, 1)[2], peak.level() * 255.f, 1.f) << "Peak in frame " << f;
   }
+}
+
+// "-a -" captures what plays on the default output: a tone on a PulseAudio null sink
+// lights its spectrum bin once the capture delivers (about a second after the start).
+TEST_F(RecordEndToEnd, LiveCaptureOfTheDefaultOutputFillsTheSpectrum) {
+  PulseServer pulse;
+  ASSERT_EQ(pulse.error(), "");
+  pulse.use_in_this_process();
+  const auto shader = work_ / "spectrum";
+  write_file(shader / "shader.ron", std::string(shader_ron).replace(
+                                        std::string(shader_ron).find("inputs: [None"), 13,
+                                        "inputs: [Input(asset: Misc(Mic), sampler: Default), None"));
+  write_file(shader / "Image.frag", audio_texture_frag);
+  constexpr int bin = 93;
+  const pid_t tone = pulse.play_tone(bin * 44100.0 / 2048, 10);
+  const ExitStatus st = run({"-i", "spectrum", "-s", "512x4", "-a", "-", "rec", "-e", "-r", "-l", "3", "-o", "live.mkv"});
+  PulseServer::stop_child(tone);
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+  EXPECT_NE(log().find("Capturing audio from: Monitor of Null Output\n"), std::string::npos) << log();
+  const Frames frames = decode(work_ / "live.mkv", 512, 4);
+  ASSERT_EQ(frames.count(), 90u);
+  const std::size_t last = frames.count() - 1;
+  EXPECT_GE(frames.at(last, bin, 1)[0], 200) << log();
+  EXPECT_LE(frames.at(last, 400, 1)[0], 50);
 }
 
 // Ctrl-C ends an open-ended recording in order: the file is complete and plays.

@@ -57,6 +57,8 @@ TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
        "frame 2147483647, the last the frame counter holds\n"},
       {{"-i", "abc", "rec", "-l", "0"},
        "[INFO ] load single shader: abc\nError: invalid recording length -l 0: it must be at least one frame\n"},
+      // A capture device has no file to finalize with.
+      {{"-i", "abc", "-a", "-", "rec", "-f"}, "[INFO ] load single shader: abc\nError: missing audio file: -a <path>\n"},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);

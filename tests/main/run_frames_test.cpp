@@ -111,15 +111,6 @@ TEST(RunFrames, RecordingLengthMustGiveFramesTheCounterHolds) {
   }
 }
 
-TEST(RunFrames, OnlyAnAudioFileIsTaken) {
-  test::TempDir dir;
-  test::write_file(dir / "song.wav", "RIFF");
-  EXPECT_TRUE(refuse_unbuilt_inputs(dir / "song.wav"));
-  // Anything else would be a capture device.
-  EXPECT_EQ(refuse_unbuilt_inputs(std::filesystem::path("Speakers")).error().joined(),
-            "audio input is not available yet: Speakers");
-}
-
 // The audio value names a file when a status query on it succeeds, before any thought
 // of a device: even "-" (the default device) is a file when one of that name exists.
 TEST(RunFrames, AnAudioValueNamesAFileWhenSomethingIsThere) {

@@ -17,6 +17,7 @@
 #include "src/main/window_place.hpp"
 #include "src/util/log.hpp"
 #include "tests/main/run_test_scene.hpp"
+#include "tests/support/pulse_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lum {
@@ -158,17 +159,19 @@ TEST_F(RunOnX, ARunRestoresAndSavesTheWindowPosition) {
   }
 }
 
-TEST_F(RunOnX, AudioCaptureIsRefusedUntilItExists) {
+TEST_F(RunOnX, AnUnknownCaptureDeviceIsRefused) {
   test::TempDir dir;
+  test::PulseServer no_server(false);  // no device whatever the machine has
+  no_server.use_in_this_process();
   RunArgs a;
   a.width = 32;
   a.height = 24;
   a.stop_flag = platform::make_stop_flag();
-  a.audio = "input.wav";
+  a.audio = "Nope";
   RunEnv env{std::make_unique<test::FileScenes>(dir / "none"), nullptr, dir / "window.ron"};
   const Status st = run(std::move(a), *display, std::move(env));
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().joined(), "audio input is not available yet: input.wav");
+  EXPECT_EQ(st.error().joined(), "audio device not found");
 }
 
 TEST_F(RunOnX, FailingToWriteWindowRonIsOnlyAWarning) {

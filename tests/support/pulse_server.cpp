@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wav_file.hpp"
+
 namespace lum::test {
 namespace {
 
@@ -44,14 +46,6 @@ pid_t spawn_with_env(const std::vector<std::string>& argv, const std::map<std::s
   }
   execvpe(args[0], args.data(), envp.data());
   _exit(127);
-}
-
-void put_u32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-void put_u16(std::string& s, std::uint16_t v) {
-  s += static_cast<char>(v & 0xff);
-  s += static_cast<char>(v >> 8);
 }
 
 }  // namespace
@@ -129,22 +123,10 @@ void PulseServer::stop_child(pid_t pid) {
 }
 
 void write_tone_wav(const fs::path& p, double hz, double seconds, int rate) {
-  const auto frames = static_cast<std::uint32_t>(seconds * rate);
-  std::string s = "RIFF";
-  put_u32(s, 36 + frames * 2);
-  s += "WAVEfmt ";
-  put_u32(s, 16);
-  put_u16(s, 1);  // PCM
-  put_u16(s, 1);  // mono
-  put_u32(s, static_cast<std::uint32_t>(rate));
-  put_u32(s, static_cast<std::uint32_t>(rate) * 2);
-  put_u16(s, 2);
-  put_u16(s, 16);
-  s += "data";
-  put_u32(s, frames * 2);
-  for (std::uint32_t i = 0; i < frames; ++i)
-    put_u16(s, static_cast<std::uint16_t>(static_cast<std::int16_t>(16384 * std::sin(2 * M_PI * hz * i / rate))));
-  write_file(p, s);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(16384 * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate));
+  write_wav16(p, static_cast<std::uint32_t>(rate), 1, samples);
 }
 
 }  // namespace lum::test

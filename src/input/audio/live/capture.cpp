@@ -13,8 +13,6 @@ namespace pa = platform::audio;
 
 constexpr std::string_view log_target = "lumatrope::input::audio::live::capture";
 
-constexpr float two_pow_minus_15 = 0.000030517578125f;
-
 Result<BuiltStream> build(const pa::Device& device, std::shared_ptr<SampleQueue> queue) {
   if (log::enabled(log::Level::Info, log_target)) {
     auto name = device.name();
@@ -40,12 +38,7 @@ Result<BuiltStream> build(const pa::Device& device, std::shared_ptr<SampleQueue>
 
 }  // namespace
 
-float sample_to_f32(std::int16_t v) { return v < 0 ? static_cast<float>(v) * two_pow_minus_15 : static_cast<float>(v) / 32767.f; }
-
-float sample_to_f32(std::uint16_t v) {
-  const auto s = static_cast<std::int16_t>(static_cast<int>(v) - 32768);
-  return v < 32768 ? static_cast<float>(s) * two_pow_minus_15 : static_cast<float>(s) / 32767.f;
-}
+float sample_to_f32(std::uint16_t v) { return sample_to_f32(static_cast<std::int16_t>(static_cast<int>(v) - 32768)); }
 
 void on_capture_stream_error(std::string_view text) { LUM_ERROR("Error on audio input stream: {}", text); }
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "src/input/audio/file_input.hpp"
 #include "src/input/audio/live/sample_queue.hpp"
 #include "src/platform/audio_device.hpp"
 #include "src/util/error.hpp"
 
 namespace lum::input {
 
-// A device sample as a float in -1..1: negative 16-bit values over 32768, the others
-// over 32767, so both ends are exact; unsigned 16-bit is offset by 32768 first.
-float sample_to_f32(std::int16_t v);
+// A device sample as a float in -1..1. 16-bit samples convert as the file input's do
+// (sample_to_f32(std::int16_t)); unsigned ones are offset by 32768 first.
 float sample_to_f32(std::uint16_t v);
 inline float sample_to_f32(float v) { return v; }
 
