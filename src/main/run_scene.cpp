@@ -35,8 +35,7 @@ class ProjectScene final : public RunScene {
     return rendering::param_value(const_cast<rendering::Scene&>(scene_), slot);
   }
   void set_param(rendering::ParamSlot slot, float value) override { rendering::param_value(scene_, slot) = value; }
-  // Camera and video-file inputs do not exist yet.
-  void update_video_inputs() override {}
+  void update_video_inputs() override { rendering::update_video_inputs(scene_); }
 
   Status render(const SceneFrameInputs& in) override {
     vfx::ViewSettings& v = scene_.view;

@@ -56,14 +56,6 @@ Result<gl::Texture2D> upload_with_mipmaps(const asset::DecodedImage& image) {
   return texture;
 }
 
-// The file must open for reading and its metadata must be readable.
-Status check_video_file(const fs::path& path) {
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || fs::is_directory(path, ec) || ec) return fail("video file not found");
-  return {};
-}
-
 Result<gl::TextureCube> load_cubemap_faces(const fs::path& prefix) {
   std::error_code ec;
   if (fs::is_regular_file(prefix, ec))
@@ -150,16 +142,25 @@ Result<gl::TextureCube> load_cubemap_input(const fs::path& prefix) {
   return with_context(load_cubemap_faces(prefix), fmt::format("loading cubemap: {}", prefix.string()));
 }
 
-Result<OpenedInputs> open_custom_inputs(std::span<const CustomIChannelInput> inputs, uint16_t /*fps*/,
-                                        std::optional<float> /*time_offset*/) {
+namespace {
+
+Result<video::VideoInput> open_video_input(const CustomIChannelSrc& src, uint16_t fps,
+                                           std::optional<float> time_offset) {
+  if (const auto* cam = std::get_if<CamSrc>(&src))
+    return video::open_camera_input({cam->name, cam->size[0], cam->size[1], cam->fps, cam->idx, cam->rec}, fps);
+  const auto& vid = std::get<VidSrc>(src);
+  return video::open_video_file_input(vid.path, vid.size, vid.ss, fps, time_offset);
+}
+
+}  // namespace
+
+Result<OpenedInputs> open_custom_inputs(std::span<const CustomIChannelInput> inputs, uint16_t fps,
+                                        std::optional<float> time_offset) {
   OpenedInputs out;
   for (const CustomIChannelInput& input : inputs) {
-    if (std::holds_alternative<CamSrc>(input.src))
-      return failf("input `{}`: camera inputs are not available yet", input.id);
-    if (const auto* vid = std::get_if<VidSrc>(&input.src)) {
-      LUM_TRY(check_video_file(vid->path));
-      return failf("input `{}`: video file inputs are not available yet", input.id);
-    }
+    if (!std::holds_alternative<CamSrc>(input.src) && !std::holds_alternative<VidSrc>(input.src)) continue;
+    out.video_inputs.push_back(LUM_TRY(open_video_input(input.src, fps, time_offset)));
+    out.slots.push_back({input.id, vfx::ChainInputKind::Video, static_cast<uint32_t>(out.video_inputs.size() - 1)});
   }
   for (const CustomIChannelInput& input : inputs) {
     const auto* img = std::get_if<ImgSrc>(&input.src);

@@ -1,6 +1,6 @@
 #pragma once
-// Opening a project's custom channel inputs: images as 2D textures, six face files
-// as a cubemap. Cameras and video files are refused until video input exists.
+// Opening a project's custom channel inputs: cameras and video files as video inputs
+// (an ffmpeg reader each), images as 2D textures, six face files as a cubemap.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "src/platform/gl/texture_cube.hpp"
 #include "src/util/error.hpp"
 #include "src/vfx/chain_input.hpp"
+#include "src/video/input.hpp"
 
 namespace lum::rendering {
 
@@ -27,6 +28,7 @@ struct InputSlot {
 };
 
 struct OpenedInputs {
+  std::vector<video::VideoInput> video_inputs;  // Cam and Vid inputs in project order
   std::vector<platform::gl::Texture2D> image_textures;
   std::vector<platform::gl::TextureCube> cubemap_textures;
   // Video slots first, then images, then cubemaps, each in project order.
@@ -34,7 +36,8 @@ struct OpenedInputs {
 };
 
 // Opens every input in three passes over the list (cameras and video files, images,
-// cubemaps); the first failure ends it.
+// cubemaps); the first failure ends it. Video files start at their `ss` plus the run's
+// time offset; every video input delivers frames at the run's `fps`.
 Result<OpenedInputs> open_custom_inputs(std::span<const CustomIChannelInput> inputs, uint16_t fps,
                                         std::optional<float> time_offset);
 

@@ -37,6 +37,7 @@ Status load_scene(Scene& scene, Config config, Project project, const SceneOptio
   LayerLoader load_layer = LUM_TRY(shader_loader(config, std::move(shader_map), options));
 
   OpenedInputs inputs = LUM_TRY(open_custom_inputs(project.inputs, options.fps, options.time_offset));
+  scene.video_inputs = std::move(inputs.video_inputs);
   scene.image_textures = std::move(inputs.image_textures);
   scene.cubemap_textures = std::move(inputs.cubemap_textures);
 

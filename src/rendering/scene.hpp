@@ -24,13 +24,14 @@
 #include "src/util/error.hpp"
 #include "src/vfx/chain.hpp"
 #include "src/vfx/ping_pong.hpp"
+#include "src/video/input.hpp"
 
 namespace lum::rendering {
 
 struct Scene {
   // Variable -> the parameter functions to evaluate when it changed.
   ParamDeps param_deps;
-  // Camera and video-file inputs come with video input; a project naming one is refused.
+  std::vector<video::VideoInput> video_inputs;               // Cam and Vid inputs in project order
   std::vector<platform::gl::Texture2D> image_textures;    // Img inputs in project order
   std::vector<platform::gl::TextureCube> cubemap_textures;  // Cubemap inputs in project order
   std::vector<vfx::EffectChain> chains;                   // project order

@@ -24,7 +24,7 @@ vfx::InputSources resolve_inputs(const Scene& scene, const vfx::EffectChain& cha
     if (!chain.inputs[k]) continue;
     const vfx::ChainInputSource& src = *chain.inputs[k];
     switch (src.kind) {
-      case vfx::ChainInputKind::Video: panic("video inputs are not available yet");
+      case vfx::ChainInputKind::Video: out[k] = vfx::InputSource::of(scene.video_inputs[src.index].texture()); break;
       case vfx::ChainInputKind::Image: out[k] = vfx::InputSource::of(scene.image_textures[src.index]); break;
       case vfx::ChainInputKind::Cubemap: out[k] = vfx::InputSource::of(scene.cubemap_textures[src.index]); break;
       case vfx::ChainInputKind::Chain:
@@ -105,7 +105,12 @@ Status render_scene_frame(Scene& scene, const FrameTarget& target, const vfx::Re
   return {};
 }
 
+void update_video_inputs(Scene& scene) {
+  for (video::VideoInput& input : scene.video_inputs) input.update();
+}
+
 Status render_scene(Scene& scene, const platform::Display& display, const vfx::RenderInputs& inputs) {
+  update_video_inputs(scene);
   const platform::DrawableSize size = display.drawable_size();
   LUM_TRY(render_scene_frame(scene, FrameTarget{nullptr, size.width, size.height}, inputs));
   display.swap();

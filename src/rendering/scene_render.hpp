@@ -26,7 +26,12 @@ struct FrameTarget {
 // layer refuses ends the frame with its error.
 Status render_scene_frame(Scene& scene, const FrameTarget& target, const vfx::RenderInputs& inputs);
 
-// The frame into the window at its current drawable size, then the buffer swap.
+// Takes a frame into each camera and video input's texture, in list order: a video file
+// waits for its next frame, a camera gives its newest one if any arrived.
+void update_video_inputs(Scene& scene);
+
+// The video inputs updated, the frame into the window at its current drawable size,
+// then the buffer swap.
 Status render_scene(Scene& scene, const platform::Display& display, const vfx::RenderInputs& inputs);
 
 }  // namespace lum::rendering

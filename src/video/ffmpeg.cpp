@@ -82,7 +82,10 @@ Result<float> audio_file_len_sec(const std::filesystem::path& file) {
 }
 
 Result<std::pair<std::uint32_t, std::uint32_t>> parse_video_size(std::string_view text) {
-  text = trim_line_breaks(text);
+  // The first line only, without the empty fields ffprobe adds after rotation
+  // metadata ("320x240x").
+  text = trim_line_breaks(text.substr(0, text.find('\n')));
+  while (text.ends_with('x')) text.remove_suffix(1);
   const auto x = text.find('x');
   if (x == std::string_view::npos || text.find('x', x + 1) != std::string_view::npos)
     return fail("size must have format WxH");

@@ -34,8 +34,8 @@ std::vector<std::string> video_size_probe_argv(const std::filesystem::path& file
 // "ffprobe not found" (ffprobe cannot run or fails), "audio_file_len_sec" (not a number).
 Result<float> audio_file_len_sec(const std::filesystem::path& file);
 
-// ffprobe's "WxH" output (trailing line breaks allowed). Errors: "size must have format
-// WxH", "width", "height".
+// ffprobe's "WxH" output: its first line, empty trailing fields ignored ("320x240x").
+// Errors: "size must have format WxH", "width", "height".
 Result<std::pair<std::uint32_t, std::uint32_t>> parse_video_size(std::string_view text);
 
 // The size of a video file's first video stream. Errors: "ffprobe" with ffprobe's failure,

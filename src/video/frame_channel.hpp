@@ -29,6 +29,26 @@ class FrameChannel {
     return true;
   }
 
+  // Without waiting: false when the channel is full or closed by the receiver (the
+  // frame is dropped).
+  bool try_send(FrameBuffer frame) {
+    std::lock_guard lock(mutex_);
+    if (receiver_closed_ || queue_.size() >= capacity_) return false;
+    queue_.push_back(std::move(frame));
+    ready_.notify_one();
+    return true;
+  }
+
+  // The next frame without waiting, if one is queued.
+  std::optional<FrameBuffer> try_receive() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return std::nullopt;
+    FrameBuffer f = std::move(queue_.front());
+    queue_.pop_front();
+    room_.notify_one();
+    return f;
+  }
+
   // The next frame; nothing once the sender has closed and the queue is empty.
   std::optional<FrameBuffer> receive() {
     std::unique_lock lock(mutex_);
@@ -52,6 +72,17 @@ class FrameChannel {
     receiver_closed_ = true;
     queue_.clear();
     room_.notify_all();
+  }
+
+  bool sender_closed() const {
+    std::lock_guard lock(mutex_);
+    return sender_closed_;
+  }
+
+  // The sender has closed and every frame was taken.
+  bool drained() const {
+    std::lock_guard lock(mutex_);
+    return sender_closed_ && queue_.empty();
   }
 
   bool receiver_closed() const {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "src/platform/camera.hpp"
 #include "tests/cli/golden.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -107,6 +108,19 @@ TEST_F(LumoBinary, AFailedCommandEndsWithTheErrorReportAndStatusOne) {
   EXPECT_TRUE(r.err.starts_with("Error: ") || r.err.find("\nError: ") != std::string::npos) << r.err;
   EXPECT_TRUE(r.err.ends_with("\n")) << r.err;
   EXPECT_EQ(r.status, 1);
+}
+
+// The camera commands as a user without a camera sees them.
+TEST_F(LumoBinary, CameraCommandsOnAMachineWithoutCameras) {
+  if (!platform::list_camera_devices().empty()) GTEST_SKIP() << "this machine has a camera";
+  const auto list = run({"cam-list"});
+  EXPECT_EQ(list.out, "0 available cameras:\n");
+  EXPECT_EQ(list.status, 0) << list.err;
+
+  const auto opts = run({"cam-opts", "nope"});
+  EXPECT_EQ(opts.out, "");
+  EXPECT_NE(opts.err.find("could not find video device with name `nope`"), std::string::npos) << opts.err;
+  EXPECT_EQ(opts.status, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -502,6 +503,49 @@ TEST_F(RecordEndToEnd, F12WritesScreenshotsUnderFreeNames) {
   EXPECT_TRUE(near(shot.at(0, 32, 2), {255, 0, 0}, 24)) << str(shot.at(0, 32, 2));
   EXPECT_TRUE(near(shot.at(0, 32, 45), {0, 0, 255}, 24)) << str(shot.at(0, 32, 45));
   EXPECT_EQ(probe_stream(work_ / "screenshot (1).jpg", "v", "width"), "64");
+}
+
+// The mean absolute difference of two frames' bytes.
+double frame_difference(const Frames& a, std::size_t i, const Frames& b, std::size_t j) {
+  const std::size_t n = std::size_t(a.width) * a.height * 3;
+  double sum = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    sum += std::abs(int(static_cast<unsigned char>(a.rgb[i * n + k])) - int(static_cast<unsigned char>(b.rgb[j * n + k])));
+  return sum / double(n);
+}
+
+// A project showing a video file, recorded off-line from -t 0.5: recorded frame n is the
+// clip's frame 5 + n, the clip looping after its last frame, the picture upright.
+TEST_F(RecordEndToEnd, VideoFileInputIsRecordedFrameByFrameFromTheOffset) {
+  capture({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x36:rate=10:duration=1", "-pix_fmt",
+           "yuv420p", "-c:v", "libx264", "clip.mp4"},
+          work_);
+  write_file(dir_ / "show/shader.ron",
+             "#![enable(implicit_some)]\n(meta: (id: \"-1\", name: \"show\", description: \"\", tags: []), passes: {"
+             "Image: (inputs: [Input(asset: Misc(Keyboard), sampler: Default), None, None, None])})\n");
+  write_file(dir_ / "show/Image.frag",
+             "//! INPUT 0\nvoid mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy); }\n");
+  write_file(work_ / "project.ron",
+             "#![enable(implicit_some)]\n(res: \"64x36\", fps: 10, inputs: [(id: \"clip\", src: Vid((path: "
+             "\"clip.mp4\")))], chains: [(id: \"out\", inputs: [(id: \"clip\")], layers: [(fx: \"" +
+                 (dir_ / "show").string() + "\")])], output: (id: \"out\"))\n");
+  const ExitStatus st = run({"-i", "project.ron", "-t", "0.5", "rec", "-l", "2", "-e", "-o", "out.mkv"});
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+
+  const Frames clip = decode(work_ / "clip.mp4", 64, 36);
+  const Frames rec = decode(work_ / "out.mkv", 64, 36);
+  ASSERT_EQ(clip.count(), 10u);
+  ASSERT_EQ(rec.count(), 20u) << log();
+  // At this size some neighbouring clip frames look alike: the wanted frame must be as
+  // close as any other, and close in itself.
+  for (std::size_t n = 0; n < rec.count(); ++n) {
+    std::vector<double> diffs;
+    for (std::size_t k = 0; k < clip.count(); ++k) diffs.push_back(frame_difference(rec, n, clip, k));
+    const double want = diffs[(5 + n) % 10];
+    EXPECT_LE(want, *std::min_element(diffs.begin(), diffs.end()) + 0.01) << "recorded frame " << n;
+    EXPECT_LT(want, 1.0) << "recorded frame " << n;
+  }
+  EXPECT_NE(log().find("terminating input: clip.mp4"), std::string::npos) << log();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/rendering/scene_files.hpp"
 #include "tests/support/gl/headless_gl.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/video/media.hpp"
 
 namespace lum::rendering {
 namespace {
@@ -134,19 +135,30 @@ TEST_F(CustomInputs, ImageIsUprightWithMipmaps) {
   EXPECT_TRUE(test::near(test::read_texture(tex, 2).at(0, 0), Rgba{0.5f, 0, 0.5f, 1}, 0.01f));
 }
 
-TEST_F(CustomInputs, OpensInKindOrderAndRefusesWhatCannotOpenYet) {
+TEST_F(CustomInputs, OpensInKindOrderAndRefusesWhatCannotOpen) {
   test::TempDir dir;
   test::write_png(dir / "a.png", 2, {0, 0, 0, 255});
   write_faces(dir / "cube/", {"px", "nx", "py", "ny", "pz", "nz"});
+  test::make_counter_clip(dir / "clip.mkv", 8, 4, 2);
   const std::vector<CustomIChannelInput> inputs = {
-      {"sky", CubemapSrc{dir / "cube"}}, {"pic", ImgSrc{dir / "a.png"}}, {"pic2", ImgSrc{dir / "a.png"}}};
+      {"sky", CubemapSrc{dir / "cube"}},
+      {"pic", ImgSrc{dir / "a.png"}},
+      {"vid", VidSrc{.path = dir / "clip.mkv", .size = std::nullopt}},
+      {"pic2", ImgSrc{dir / "a.png"}},
+      {"cam", CamSrc{.name = "No Such Camera", .size = {4, 2}, .fps = 30}},
+      {"vid2", VidSrc{.path = dir / "clip.mkv", .size = {{2, 2}}}}};
   const OpenedInputs opened = LUM_ASSERT_OK(open_custom_inputs(inputs, 30, std::nullopt));
-  ASSERT_EQ(opened.slots.size(), 3u);
-  EXPECT_EQ(opened.slots[0].id, "pic");
-  EXPECT_EQ(opened.slots[1].id, "pic2");
-  EXPECT_EQ(opened.slots[1].index, 1u);
-  EXPECT_EQ(opened.slots[2].id, "sky");
-  EXPECT_EQ(opened.slots[2].kind, vfx::ChainInputKind::Cubemap);
+  std::vector<std::string> ids;
+  for (const InputSlot& slot : opened.slots) ids.push_back(slot.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"vid", "cam", "vid2", "pic", "pic2", "sky"}));
+  EXPECT_EQ(opened.slots[1].kind, vfx::ChainInputKind::Video);
+  EXPECT_EQ(opened.slots[2].index, 2u);
+  EXPECT_EQ(opened.slots[4].index, 1u);
+  EXPECT_EQ(opened.slots[5].kind, vfx::ChainInputKind::Cubemap);
+  ASSERT_EQ(opened.video_inputs.size(), 3u);
+  EXPECT_EQ(opened.video_inputs[0].texture().width(), 8u);  // probed
+  EXPECT_EQ(opened.video_inputs[1].texture().width(), 4u);  // the camera's own size
+  EXPECT_EQ(opened.video_inputs[2].texture().width(), 2u);  // given
   EXPECT_EQ(opened.image_textures.size(), 2u);
   EXPECT_EQ(opened.cubemap_textures.size(), 1u);
 
@@ -156,9 +168,8 @@ TEST_F(CustomInputs, OpensInKindOrderAndRefusesWhatCannotOpenYet) {
   };
   const Case cases[] = {
       {{"folder", ImgSrc{dir.path()}}, "path `" + dir.path().string() + "` is not an (image) file"},
-      {{"cam", CamSrc{.name = "Cam"}}, "input `cam`: camera inputs are not available yet"},
       {{"vid", VidSrc{.path = dir / "missing.mp4", .size = std::nullopt}}, "video file not found"},
-      {{"vid", VidSrc{.path = dir / "a.png", .size = std::nullopt}}, "input `vid`: video file inputs are not available yet"},
+      {{"vid", VidSrc{.path = dir / "cube", .size = std::nullopt}}, "video file not found"},
   };
   for (const Case& c : cases) {
     const std::vector<CustomIChannelInput> one = {c.input};

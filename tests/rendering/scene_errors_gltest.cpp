@@ -69,9 +69,9 @@ TEST_F(SceneTest, BrokenProjectsFailWithTheirMessage) {
       // Cannot yield a number: refused when built, not on the first frame.
       {"(chains: [(id: \"out\", layers: [(fx: \"" + solid_fx + "\", cfg: {\"level\": \"Peak < 2\"})])], output: (id: \"out\"))",
        "param level: Peak < 2"},
-      {"(inputs: [(id: \"cam\", src: Cam((name: \"c\", size: (2, 2), fps: 30)))], chains: [(id: \"out\", inputs: "
-       "[(id: \"cam\")], layers: [" + layer(show_fx) + "])], output: (id: \"out\"))",
-       "input `cam`: camera inputs are not available yet"},
+      {"(inputs: [(id: \"vid\", src: Vid((path: \"missing.mp4\")))], chains: [(id: \"out\", inputs: "
+       "[(id: \"vid\")], layers: [" + layer(show_fx) + "])], output: (id: \"out\"))",
+       "video file not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.project);

@@ -3,6 +3,7 @@
 
 #include "src/rendering/param_eval.hpp"
 #include "tests/rendering/scene_fixture.hpp"
+#include "tests/video/media.hpp"
 
 namespace lum::rendering {
 namespace {
@@ -110,6 +111,22 @@ TEST_F(SceneTest, CubemapInputFromSixFaceFiles) {
   for (uint32_t x = 0; x < 6; ++x) {
     const auto& c = colours[x];
     EXPECT_TRUE(near_rgba(img.at(x, 1), {c[0] / 255.f, c[1] / 255.f, c[2] / 255.f, 1})) << x;
+  }
+}
+
+TEST_F(SceneTest, VideoInputShowsTheNextClipFrameInEveryFrame) {
+  test::make_counter_clip(dir_ / "clip.mkv", 4, 4, 10, 30);  // at the run's rate
+  auto scene = LUM_ASSERT_OK(build(R"((
+    inputs: [(id: "vid", src: Vid((path: ")" + (dir_ / "clip.mkv").string() + R"(", ss: 0.1)))],
+    chains: [(id: "out", inputs: [(id: "vid")], layers: [(fx: ")" + show() + R"(")])],
+    output: (id: "out"),
+  ))",
+                                   4, 4));
+  ASSERT_EQ(scene.video_inputs.size(), 1u);
+  for (int f = 0; f < 4; ++f) {
+    update_video_inputs(scene);
+    const float grey = static_cast<float>((3 + f) * 16) / 255.f;  // 0.1 s in: frame 3 first
+    EXPECT_TRUE(near_rgba(frame(scene, 4, 4).at(2, 1), {grey, grey, grey, 1}, 0.002f)) << f;
   }
 }
 

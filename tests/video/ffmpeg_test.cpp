@@ -66,7 +66,13 @@ TEST(FfprobeVideoSize, ParsesWidthByHeight) {
       {"1920", 0, 0, "size must have format WxH"},
       {"x1080", 0, 0, "width: cannot parse integer from empty string"},
       {"19a0x1080", 0, 0, "width: invalid digit found in string"},
-      {"1920x", 0, 0, "height: cannot parse integer from empty string"},
+      {"1920x", 0, 0, "size must have format WxH"},
+      // Rotation metadata adds empty fields; further lines (more streams) are not read.
+      {"320x240x\n", 320, 240, ""},
+      {"320x240xx", 320, 240, ""},
+      {"640x360\n1920x1080\n", 640, 360, ""},
+      {"x\n", 0, 0, "size must have format WxH"},
+      {"1920xx1080", 0, 0, "size must have format WxH"},
       {"1920x4294967296", 0, 0, "height: number too large to fit in target type"},
   };
   for (const auto& c : cases) {

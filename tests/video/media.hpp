@@ -55,6 +55,19 @@ inline void make_mp4(const std::filesystem::path& p, double seconds) {
           "libx264", std::filesystem::absolute(p).string()});
 }
 
+// A lossless clip (FFV1) of `frames` frames at `rate` whose frame n is grey n × 16 all
+// over (n < 16), so that a decoded frame tells its number exactly.
+inline void make_counter_clip(const std::filesystem::path& p, unsigned width, unsigned height, unsigned frames,
+                              unsigned rate = 10) {
+  run_ok({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+          "nullsrc=s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=" + std::to_string(rate) +
+              ",format=gbrp,geq=r='N*16':g='N*16':b='N*16'",
+          "-frames:v", std::to_string(frames), "-c:v", "ffv1", std::filesystem::absolute(p).string()});
+}
+
+// The number of a counter clip's frame, from its first pixel.
+inline int counter_frame_number(const std::vector<std::uint8_t>& frame) { return frame.empty() ? -1 : frame[0] / 16; }
+
 // The colour that marks frame i (distinct for i < 25).
 inline std::array<std::uint8_t, 3> frame_colour(unsigned i) {
   return {static_cast<std::uint8_t>(10 * i), static_cast<std::uint8_t>(250 - 10 * i), 128};

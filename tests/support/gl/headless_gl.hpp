@@ -13,6 +13,7 @@
 #include "src/platform/gl/texture_2d.hpp"
 #include "src/platform/gl/texture_cube.hpp"
 #include "src/util/error.hpp"
+#include "tests/support/assert_ok.hpp"
 
 namespace lum::test {
 
@@ -57,13 +58,3 @@ std::string to_string(const Rgba& c);
 bool near(const Rgba& a, const Rgba& b, float tolerance = 1e-3f);
 
 }  // namespace lum::test
-
-// Unwraps a lum::Result in a test, failing it with the error chain otherwise.
-#define LUM_ASSERT_OK(expr)                                                            \
-  ({                                                                                   \
-    auto&& lum_assert_r_ = (expr);                                                     \
-    if (!lum_assert_r_) {                                                              \
-      GTEST_FAIL() << #expr << ": " << lum_assert_r_.error().joined();                 \
-    }                                                                                  \
-    std::move(lum_assert_r_).value();                                                  \
-  })

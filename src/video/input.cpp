@@ -1,0 +1,94 @@
+#include "src/video/input.hpp"
+
+#include <fstream>
+#include <span>
+
+#include "src/platform/camera.hpp"
+#include "src/util/log.hpp"
+#include "src/video/ffmpeg.hpp"
+#include "src/video/input_commands.hpp"
+
+namespace lum::video {
+
+namespace gl = platform::gl;
+
+namespace {
+
+constexpr std::string_view log_target = "lumatrope::video::input";
+
+Result<std::vector<std::string>> camera_command(const CameraSource& camera, std::uint16_t run_fps) {
+  const std::vector<platform::CameraDevice> devices = platform::list_camera_devices();
+  const auto device = platform::find_camera(devices, camera.name, camera.idx);
+  if (!device) return failf("no camera named `{}` with index {} among {} video capture devices", camera.name,
+                            camera.idx, devices.size());
+  return camera_reader_argv(platform::camera_input_args(*device, camera.width, camera.height, camera.fps), run_fps);
+}
+
+// The file must open for reading and must not be a folder.
+Status check_video_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || std::filesystem::is_directory(path, ec) || ec) return fail("video file not found");
+  return {};
+}
+
+}  // namespace
+
+VideoInput::VideoInput(gl::Texture2D texture, ReaderSpec spec)
+    : texture_(std::move(texture)), reader_(std::move(spec)) {}
+
+Result<VideoInput> VideoInput::open(ReaderSpec spec) {
+  auto texture = gl::Texture2D::create(spec.width, spec.height, gl::TextureFormat::Rgb8, gl::Mipmaps::One);
+  if (!texture) return std::unexpected(std::move(texture).error().context("the texture of " + spec.label));
+  return VideoInput(std::move(*texture), std::move(spec));
+}
+
+void VideoInput::update() {
+  std::optional<FrameBuffer> frame = reader_.next_frame();
+  if (!frame) {
+    if (reader_.lockstep() && !told_ended_) {
+      told_ended_ = true;
+      LUM_WARN("{} has ended; its texture keeps the last frame", reader_.label());
+    }
+    return;
+  }
+  const auto bytes = std::as_bytes(std::span(*frame));
+  if (auto st = texture_.upload(0, gl::PixelFormat::Rgb, gl::PixelType::U8, bytes); !st)
+    panic_with_error(std::move(st).error().context("updating the texture of " + reader_.label()));
+  reader_.recycle(std::move(*frame));
+}
+
+Result<VideoInput> open_camera_input(const CameraSource& camera, std::uint16_t run_fps) {
+  ReaderSpec spec{
+      .width = camera.width,
+      .height = camera.height,
+      .lockstep = false,
+      .command = camera_command(camera, run_fps),
+      .label = "input: " + camera.name,
+      .recording = camera.rec ? std::optional(CameraRecording{camera.name, run_fps}) : std::nullopt,
+  };
+  return VideoInput::open(std::move(spec));
+}
+
+Result<VideoInput> open_video_file_input(const std::filesystem::path& path,
+                                         std::optional<std::array<std::uint32_t, 2>> size, float ss,
+                                         std::uint16_t run_fps, std::optional<float> time_offset) {
+  LUM_TRY(check_video_file(path));
+  if (!size) {
+    const auto probed = LUM_TRY(probe_video_size(path));
+    size = {probed.first, probed.second};
+  }
+  if (!path.has_filename()) return fail("file_name");
+  const float start = ss + time_offset.value_or(0.f);
+  ReaderSpec spec{
+      .width = (*size)[0],
+      .height = (*size)[1],
+      .lockstep = true,
+      .command = video_file_reader_argv(path, (*size)[0], (*size)[1], start, run_fps),
+      .label = "input: " + path.filename().string(),
+      .recording = std::nullopt,
+  };
+  return VideoInput::open(std::move(spec));
+}
+
+}  // namespace lum::video
