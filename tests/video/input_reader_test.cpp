@@ -117,15 +117,21 @@ TEST_F(VideoReaderTest, ReaderThatEndsLeavesTheTakerFree) {
 // never waits, also for a camera that delivers nothing.
 TEST_F(VideoReaderTest, CameraGivesTheNewestFrameAndNeverWaits) {
   VideoReader fast(spec(counting_camera(8, 4), false));
-  std::optional<FrameBuffer> first;
-  ASSERT_TRUE(eventually([&] { return (first = fast.next_frame()).has_value(); }));
-  std::this_thread::sleep_for(100ms);
-  std::optional<FrameBuffer> later;
-  ASSERT_TRUE(eventually([&] { return (later = fast.next_frame()).has_value(); }));
-  // ffmpeg went on while nobody took frames: many were dropped in between.
-  EXPECT_GT(camera_frame_number(*later), camera_frame_number(*first) + 1);
-  fast.recycle(std::move(*first));
-  fast.recycle(std::move(*later));
+  // Taking a frame now and then: the numbers only grow, and ffmpeg went on while nobody
+  // took frames, so some were dropped in between.
+  int last = -1;
+  bool skipped = false;
+  ASSERT_TRUE(eventually([&] {
+    std::this_thread::sleep_for(20ms);
+    std::optional<FrameBuffer> frame = fast.next_frame();
+    if (!frame) return false;
+    const int n = camera_frame_number(*frame);
+    EXPECT_GT(n, last);
+    skipped = skipped || (last >= 0 && n > last + 1);
+    last = n;
+    fast.recycle(std::move(*frame));
+    return skipped;
+  }));
 
   VideoReader stalled(spec(Strings{"sleep", "3600"}, false));
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(stalled.next_frame());
