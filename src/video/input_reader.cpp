@@ -55,7 +55,8 @@ Error end_of_output(VideoReader::Shared& s) {
 std::optional<FfmpegOutput> start_recording(const CameraRecording& rec, std::uint32_t width, std::uint32_t height,
                                             Error& failure) {
   const std::string stem = camera_recording_stem(rec.camera_name);
-  LUM_INFO("recording {} fps camera video to {}", rec.fps, (std::filesystem::path("camrec") / (stem + ".mp4")).string());
+  const std::filesystem::path wanted = std::filesystem::path("camrec") / (stem + ".mp4");
+  LUM_INFO("recording {} fps camera video to {}", rec.fps, wanted.string());
   auto out = FfmpegOutput::create_camera_recording(stem, width, height, rec.fps);
   if (!out) {
     failure = std::move(out).error().context("FfmpegOutput");
@@ -68,6 +69,13 @@ void finish_recording(FfmpegOutput recorder, std::uint16_t fps) {
   auto done = std::move(recorder).finish();
   if (!done) {
     LUM_ERROR("{}", done.error().joined());
+    return;
+  }
+  // A camera that delivered nothing (busy, unplugged) leaves no empty file behind.
+  if (done->frames == 0) {
+    std::error_code ec;
+    if (std::filesystem::remove(done->path, ec))
+      LUM_INFO("no camera frame was recorded: removed {}", done->path.string());
     return;
   }
   LUM_INFO("recorded camera video ({} sec) to {}", static_cast<float>(done->frames) / static_cast<float>(fps),

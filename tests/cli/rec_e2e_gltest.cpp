@@ -510,7 +510,8 @@ double frame_difference(const Frames& a, std::size_t i, const Frames& b, std::si
   const std::size_t n = std::size_t(a.width) * a.height * 3;
   double sum = 0;
   for (std::size_t k = 0; k < n; ++k)
-    sum += std::abs(int(static_cast<unsigned char>(a.rgb[i * n + k])) - int(static_cast<unsigned char>(b.rgb[j * n + k])));
+    sum += std::abs(int(static_cast<unsigned char>(a.rgb[i * n + k])) -
+                    int(static_cast<unsigned char>(b.rgb[j * n + k])));
   return sum / double(n);
 }
 

@@ -169,6 +169,17 @@ TEST_F(VideoReaderTest, RecordingCameraWritesEveryFrameItReadsIntoCamrec) {
   EXPECT_NE(test::probe_stream("camrec/USB2.mp4", "v:0", "nb_read_frames", true).find("nb_read_frames=20"),
             std::string::npos);
 
+  // A camera that delivers nothing leaves no recording behind.
+  log_.clear();
+  {
+    ReaderSpec s = spec(Strings{"sh", "-c", "exit 1"}, false, 16, 8);
+    s.recording = CameraRecording{"Busy", 10};
+    VideoReader reader(std::move(s));
+    ASSERT_TRUE(eventually([&] { return reader.ended(); }));
+  }
+  EXPECT_NE(log_.find("no camera frame was recorded: removed camrec/Busy.mp4"), std::string::npos) << log_;
+  EXPECT_FALSE(std::filesystem::exists("camrec/Busy.mp4"));
+
   // The recorder refuses an odd width: the camera ends before its ffmpeg starts.
   log_.clear();
   {
