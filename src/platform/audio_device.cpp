@@ -2,42 +2,16 @@
 
 #include <SDL.h>
 
+#include "src/platform/audio_driver.hpp"
+
 #include <cctype>
-#include <mutex>
 
 #include <fmt/format.h>
 
 namespace lum::platform::audio {
 namespace {
 
-// SDL's audio driver is process-wide state; every call that touches it, and the count
-// of open streams that pins the current driver, is serialised here.
-struct Driver {
-  std::mutex mutex;
-  int open_streams = 0;
-};
-Driver& driver() {
-  static Driver d;
-  return d;
-}
-
 std::string sdl_error(std::string_view what) { return fmt::format("{}: {}", what, SDL_GetError()); }
-
-std::string current_driver() {
-  const char* name = SDL_GetCurrentAudioDriver();
-  return name != nullptr ? name : "";
-}
-
-// Makes `h` the running driver. Caller holds the driver mutex.
-Status use_driver_locked(const HostId& h) {
-  if (current_driver() == h.driver) return {};
-  if (driver().open_streams > 0)
-    return failf("audio driver {} is busy with an open stream", current_driver());
-  // Monitors of outputs are capture devices only with this hint, read at start.
-  SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
-  if (SDL_AudioInit(h.driver.c_str()) != 0) return fail(sdl_error(fmt::format("audio driver {}", h.driver)));
-  return {};
-}
 
 std::optional<SampleFormat> sample_format(SDL_AudioFormat f) {
   switch (f) {
@@ -133,20 +107,17 @@ std::vector<HostId> all_hosts() {
 }
 
 std::vector<HostId> available_hosts() {
-  std::lock_guard lock(driver().mutex);
+  const auto lock = driver::lock();
   std::vector<HostId> out;
   for (HostId& h : all_hosts())
-    if (use_driver_locked(h)) out.push_back(std::move(h));
+    if (driver::use(h.driver)) out.push_back(std::move(h));
   return out;
 }
 
 Result<HostId> default_host() {
-  std::lock_guard lock(driver().mutex);
-  if (driver().open_streams == 0) {
-    SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
-    if (SDL_AudioInit(nullptr) != 0) return fail(sdl_error("no audio driver starts"));
-  }
-  return HostId{current_driver()};
+  const auto lock = driver::lock();
+  LUM_TRY(driver::use_default());
+  return HostId{driver::current()};
 }
 
 Device::Device(HostId host, std::string sdl_name, Result<std::string> name, Result<StreamConfig> default_config,
@@ -158,14 +129,14 @@ Device::Device(HostId host, std::string sdl_name, Result<std::string> name, Resu
       supported_(std::move(supported_configs)) {}
 
 Result<std::vector<Device>> host_devices(const HostId& h) {
-  std::lock_guard lock(driver().mutex);
-  LUM_TRY(use_driver_locked(h));
+  const auto lock = driver::lock();
+  LUM_TRY(driver::use(h.driver));
   return devices_locked(h);
 }
 
 Result<std::optional<Device>> default_output_device(const HostId& h) {
-  std::lock_guard lock(driver().mutex);
-  LUM_TRY(use_driver_locked(h));
+  const auto lock = driver::lock();
+  LUM_TRY(driver::use(h.driver));
   char* raw = nullptr;
   SDL_AudioSpec spec{};
   if (SDL_GetDefaultAudioInfo(&raw, &spec, 0) != 0 || raw == nullptr) return std::optional<Device>();
@@ -187,9 +158,9 @@ struct InputStream::State {
 
   ~State() {
     if (id == 0) return;
-    std::lock_guard lock(driver().mutex);
+    const auto lock = driver::lock();
     SDL_CloseAudioDevice(id);  // waits for a callback in progress
-    --driver().open_streams;
+    driver::stream_closed();
   }
 
   static void deliver(void* user, Uint8* bytes, int len) {
@@ -215,7 +186,7 @@ InputStream& InputStream::operator=(InputStream&&) noexcept = default;
 InputStream::~InputStream() = default;
 
 Status InputStream::play() {
-  std::lock_guard lock(driver().mutex);
+  const auto lock = driver::lock();
   SDL_PauseAudioDevice(state_->id, 0);
   if (SDL_GetAudioDeviceStatus(state_->id) != SDL_AUDIO_PLAYING) return fail(sdl_error("SDL_PauseAudioDevice"));
   state_->playing = true;
@@ -225,7 +196,7 @@ Status InputStream::play() {
 void InputStream::poll() {
   if (!state_->playing || state_->lost) return;
   {
-    std::lock_guard lock(driver().mutex);
+    const auto lock = driver::lock();
     state_->lost = SDL_GetAudioDeviceStatus(state_->id) == SDL_AUDIO_STOPPED;
   }
   if (state_->lost) state_->on_error("the audio device was disconnected");
@@ -248,13 +219,13 @@ Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, 
   want.callback = &InputStream::State::deliver;
   want.userdata = state.get();
 
-  std::lock_guard lock(driver().mutex);
-  LUM_TRY(use_driver_locked(d.host()));
+  const auto lock = driver::lock();
+  LUM_TRY(driver::use(d.host().driver));
   // No obtained spec: SDL converts to exactly what was asked for.
   const char* name = d.sdl_name().empty() ? nullptr : d.sdl_name().c_str();
   state->id = SDL_OpenAudioDevice(name, 1, &want, nullptr, 0);
   if (state->id == 0) return fail(SDL_GetError());
-  ++driver().open_streams;
+  driver::stream_opened();
   return InputStream(std::move(state));
 }
 

@@ -3,7 +3,7 @@
 // that starts on this machine; its devices are its capture devices, the monitors of its
 // outputs included, so capturing "the default output" means capturing its monitor.
 // SDL keeps one audio driver per process: a query switches to the host it asks about,
-// so nothing else may use SDL audio while a stream of another host is open.
+// and is refused while a stream of another host is open (audio_driver.hpp).
 // SDL's audio is started only by these calls, never at program start.
 #include <cstdint>
 #include <functional>

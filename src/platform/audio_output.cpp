@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/platform/audio_driver.hpp"
+
 namespace lum::platform::audio {
 
 struct AudioOutput::State {
   PullFrames pull;
   std::uint16_t channels = 0;
-  bool audio_started = false;
   SDL_AudioDeviceID device = 0;
 
   ~State() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // waits for a running callback
-    if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device == 0) return;
+    const auto lock = driver::lock();
+    SDL_CloseAudioDevice(device);  // waits for a running callback
+    driver::stream_closed();
   }
 
   static void callback(void* self, Uint8* stream, int len) {
@@ -32,9 +35,9 @@ Result<AudioOutput> AudioOutput::open_default(std::uint32_t sample_rate, std::ui
   auto s = std::make_unique<State>();
   s->pull = std::move(pull);
   s->channels = channels;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    return std::unexpected(Error("default_output_device").caused_by(SDL_GetError()));
-  s->audio_started = true;
+  const auto lock = driver::lock();
+  if (auto started = driver::use_default(); !started)
+    return std::unexpected(Error("default_output_device").caused_by(started.error().joined()));
 
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(sample_rate);
@@ -51,6 +54,7 @@ Result<AudioOutput> AudioOutput::open_default(std::uint32_t sample_rate, std::ui
   s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (s->device == 0)
     return std::unexpected(Error("build_output_stream failed with all supported formats").caused_by(SDL_GetError()));
+  driver::stream_opened();
   SDL_PauseAudioDevice(s->device, 0);
   return AudioOutput(std::move(s));
 }
@@ -60,6 +64,9 @@ AudioOutput::AudioOutput(AudioOutput&&) noexcept = default;
 AudioOutput& AudioOutput::operator=(AudioOutput&&) noexcept = default;
 AudioOutput::~AudioOutput() = default;
 
-void AudioOutput::set_paused(bool paused) { SDL_PauseAudioDevice(state_->device, paused ? 1 : 0); }
+void AudioOutput::set_paused(bool paused) {
+  const auto lock = driver::lock();
+  SDL_PauseAudioDevice(state_->device, paused ? 1 : 0);
+}
 
 }  // namespace lum::platform::audio
