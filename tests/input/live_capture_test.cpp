@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "src/input/audio/live/live_input.hpp"
+#include "src/platform/audio_device.hpp"
 #include "src/platform/process.hpp"
 #include "tests/asset/log_capture.hpp"
 #include "tests/support/pulse_server.hpp"
@@ -22,11 +23,13 @@ std::size_t capture_streams() {
   return static_cast<std::size_t>(std::count(r->out.begin(), r->out.end(), '\n'));
 }
 
-// A released input's capture thread closes its stream on its own, soon.
+// A released input's capture thread closes its stream on its own, soon: the server
+// loses its capture client and SDL's driver is free for another host.
 bool streams_close() {
+  const auto closed = [] { return capture_streams() == 0 && platform::audio::host_devices({"dummy"}).has_value(); };
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (capture_streams() != 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return capture_streams() == 0;
+  while (!closed() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return closed();
 }
 
 TEST(LiveCapture, TheDefaultOutputsMonitorDrivesTheWindow) {
@@ -61,6 +64,26 @@ TEST(LiveCapture, TheDefaultOutputsMonitorDrivesTheWindow) {
   in->reset();
   EXPECT_TRUE(streams_close());
   test::PulseServer::stop_child(tone);
+}
+
+// A device that goes away is reported; the capture thread goes on until released.
+TEST(LiveCapture, ALostDeviceIsLogged) {
+  test::PulseServer pulse;
+  ASSERT_EQ(pulse.error(), "");
+  pulse.use_in_this_process();
+  test::LogCapture log;
+  auto in = open_live_audio_input(std::nullopt);
+  ASSERT_TRUE(in) << in.error().joined();
+  // A second sink first: a server without any sink is more than SDL copes with.
+  ASSERT_TRUE(platform::run_capture({"pactl", "load-module", "module-null-sink", "sink_name=spare"}));
+  ASSERT_TRUE(platform::run_capture({"pactl", "unload-module", "0"}));  // the first null sink
+  const std::string want = "[ERROR] Error on audio input stream: the audio device was disconnected\n";
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (log.text().find(want) == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(log.text().find(want), std::string::npos) << log.text();
+  in->reset();
+  EXPECT_TRUE(streams_close());
 }
 
 TEST(LiveCapture, ANamedDeviceMustMatchExactly) {
