@@ -1,5 +1,6 @@
 #include "src/main/run_midi.hpp"
 
+#include "src/input/midi/file_source.hpp"
 #include "src/input/midi/port_source.hpp"
 #include "src/main/run.hpp"
 
@@ -10,11 +11,10 @@ Status start_midi_input(RenderInputs& inputs, const std::optional<std::filesyste
   inputs.midi = kessel::make_midi_input(fps);
   if (!midi) return {};
   if (names_existing_path(*midi)) {
-    (void)time;
-    (void)beats;
-    return failf("MIDI files are not available yet: {}", midi->string());
+    inputs.midi_source = LUM_TRY(input::start_midi_file(inputs.midi, *midi, fps, time.value_or(0.0f), beats));
+  } else {
+    inputs.midi_source = LUM_TRY(input::open_midi_port(midi->string()));
   }
-  inputs.midi_source = LUM_TRY(input::open_midi_port(midi->string()));
   return {};
 }
 

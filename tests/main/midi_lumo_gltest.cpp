@@ -1,16 +1,20 @@
-// MIDI input through the real lumo: a port on a private JACK server drives the MIDI
-// texture that a shader samples, read back from a lossless recording.
+// MIDI input through the real lumo: a MIDI file and a port on a private JACK server
+// drive the MIDI texture and the expression variables of a shader, read back from
+// lossless recordings.
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "src/platform/process.hpp"
+#include "tests/ruvo/song_files.hpp"
 #include "tests/support/jack/jack_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -36,21 +40,17 @@ class MidiThroughLumo : public ::testing::Test {
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0')
       GTEST_SKIP() << "DISPLAY is unset: run under xvfb-run for window tests";
-    ASSERT_EQ(jack.error(), "");
     fs::create_directories(shader);
     test::write_file(shader / "shader.ron", midi_shader_ron);
     test::write_file(shader / "Image.frag", midi_frag);
     setenv("HOME", (dir / "home").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     setenv("LUM_LOG", "info,lumatrope::rendering=trace", 1);
-    for (const char* client : {"first", "second"}) {
-      keyboards.push_back(std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client));
-      keyboards.back()->openVirtualPort("Keyboard");
-    }
   }
 
-  platform::Child start(std::vector<std::string> args) {
-    args.insert(args.begin(), {std::string(LUM_BINARY_DIR) + "/lumo", "-i", shader.string(), "-s", "16x8"});
+  platform::Child start(std::vector<std::string> args, const fs::path& in = {}) {
+    args.insert(args.begin(),
+                {std::string(LUM_BINARY_DIR) + "/lumo", "-i", in.empty() ? shader.string() : in.string(), "-s", "16x8"});
     platform::SpawnOptions o;
     o.cwd = dir.path();
     o.out = platform::Stdio::Null;
@@ -82,14 +82,36 @@ class MidiThroughLumo : public ::testing::Test {
     return child.wait().value_or(platform::ExitStatus{});
   }
 
-  test::JackServer jack;
+  // The recording's frames as rgb24, top row first.
+  static std::string decode(const fs::path& video) {
+    auto frames = platform::run_capture({"ffmpeg", "-v", "error", "-i", video.string(), "-f", "rawvideo", "-pix_fmt",
+                                         "rgb24", "-"});
+    EXPECT_TRUE(frames && frames->status.success());
+    return frames ? frames->out : std::string();
+  }
+
   test::TempDir dir;
   fs::path shader = dir / "midi";
   fs::path log = dir / "lumo.log";
+};
+
+class MidiPortThroughLumo : public MidiThroughLumo {
+ protected:
+  void SetUp() override {
+    MidiThroughLumo::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(jack.error(), "");
+    for (const char* client : {"first", "second"}) {
+      keyboards.push_back(std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client));
+      keyboards.back()->openVirtualPort("Keyboard");
+    }
+  }
+
+  test::JackServer jack;
   std::vector<std::unique_ptr<RtMidiOut>> keyboards;
 };
 
-TEST_F(MidiThroughLumo, TheSecondKeyboardDrivesTheMidiTexture) {
+TEST_F(MidiPortThroughLumo, TheSecondKeyboardDrivesTheMidiTexture) {
   const fs::path out = dir / "port.mkv";
   platform::Child lumo = start({"-m", "Keyboard:1", "rec", "--real-time", "-l", "2", "-e", "-o", out.string()});
   ASSERT_TRUE(wait_for_log(lumo, "midi input port: second:Keyboard")) << test::read_file(log);
@@ -108,17 +130,14 @@ TEST_F(MidiThroughLumo, TheSecondKeyboardDrivesTheMidiTexture) {
   EXPECT_EQ(logged.find("vel: 1,"), std::string::npos) << "a message of the first Keyboard arrived";
 
   // The last frame: velocity 100 x 0.007874016 in red, 1.0 in green.
-  platform::SpawnOptions o;
-  auto frames = platform::run_capture(
-      {"ffmpeg", "-v", "error", "-sseof", "-0.2", "-i", out.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, o);
-  ASSERT_TRUE(frames && frames->status.success());
-  ASSERT_GE(frames->out.size(), 16u * 8 * 3);
-  const std::string last = frames->out.substr(frames->out.size() - 16 * 8 * 3);
+  const std::string frames = decode(out);
+  ASSERT_GE(frames.size(), 16u * 8 * 3);
+  const std::string last = frames.substr(frames.size() - 16 * 8 * 3);
   EXPECT_EQ(static_cast<unsigned char>(last[0]), 201);
   EXPECT_EQ(static_cast<unsigned char>(last[1]), 255);
 }
 
-TEST_F(MidiThroughLumo, AnUnknownPortFailsWithThePortsThereAre) {
+TEST_F(MidiPortThroughLumo, AnUnknownPortFailsWithThePortsThereAre) {
   platform::Child lumo = start({"-m", "Keybaord"});
   const platform::ExitStatus st = finish(lumo);
   EXPECT_FALSE(st.success());
@@ -126,6 +145,66 @@ TEST_F(MidiThroughLumo, AnUnknownPortFailsWithThePortsThereAre) {
   EXPECT_NE(logged.find("Error: midi input port 'Keybaord' not found"), std::string::npos) << logged;
   EXPECT_NE(logged.find("Keyboard (first:Keyboard)"), std::string::npos) << logged;
   EXPECT_NE(logged.find("Keyboard (second:Keyboard)"), std::string::npos) << logged;
+}
+
+// Red: the velocity of note 60 on channel 0 while it is held with a known length (its
+// gate below 0); green: MidiBeat; blue: MidiBar on the left half, BarTime / 2 on the right.
+constexpr const char* clock_frag =
+    "float beat = 0.0; //! PARAM\n"
+    "float bar = 0.0; //! PARAM\n"
+    "float bars = 0.0; //! PARAM\n"
+    "void mainImage(out vec4 c, in vec2 p) {\n"
+    "    bool held = texelFetch(iChannel0, ivec2(60, 2), 0).r < 0.0;\n"
+    "    float vel = held ? texelFetch(iChannel0, ivec2(60, 0), 0).r : 0.0;\n"
+    "    c = vec4(vel, beat, p.x < 8.0 ? bar : bars / 2.0, 1.0);\n"
+    "}\n";
+
+TEST_F(MidiThroughLumo, AMidiFileDrivesTheTextureAndTheBeatClock) {
+  test::write_file(shader / "Image.frag", clock_frag);
+  const fs::path project = dir / "project.ron";
+  test::write_file(project, "#![enable(implicit_some, unwrap_newtypes)]\n(\n\tshaders: { \"m\": \"" +
+                                shader.string() +
+                                "\" },\n\tchains: [ ( id: \"main\", inputs: [], layers: [ ( fx: \"m\", cfg: { "
+                                "\"beat\": \"MidiBeat\", \"bar\": \"MidiBar\", \"bars\": \"BarTime\" } ) ] ) ],\n"
+                                "\toutput: ( id: \"main\", cubemap: false ),\n)\n");
+  // 120 bpm, channel 0: four bars from a note at the start to one at the end; note 60 at
+  // velocity 100 in the second beat of the second bar.
+  using ruvo::song_files::TrackBuilder;
+  TrackBuilder t;
+  t.tempo(0, 500000).note(0, 4096, 72, 50, 0).note(40960, 8192, 60, 100, 0).note(4 * 32768 - 8192, 8192, 74, 50, 0);
+  const auto bytes = tenlo::write_midi_data(ruvo::song_files::file_of({t.done()}));
+  test::write_file(dir / "song.mid", std::string(bytes.begin(), bytes.end()));
+
+  // From one bar in (-t 2) for one bar at 30 fps.
+  const fs::path out = dir / "file.mkv";
+  platform::Child lumo =
+      start({"-m", "song.mid", "-t", "2", "-r", "30", "rec", "-e", "-l", "2", "-o", out.string()}, project);
+  const platform::ExitStatus st = finish(lumo);
+  const std::string logged = test::read_file(log);
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << logged;
+  EXPECT_NE(logged.find("msg: ChanHighLvlMsg { channel: 0, msg: NoteOn { pitch: 60, vel: 100, len: Some(8192) } }\n"),
+            std::string::npos)
+      << logged;
+
+  const std::string frames = decode(out);
+  const std::size_t frame_size = 16 * 8 * 3;
+  ASSERT_EQ(frames.size(), 60 * frame_size);
+  auto pixel = [&](std::size_t frame, int x) {
+    const auto* p = reinterpret_cast<const unsigned char*>(frames.data()) + frame * frame_size + x * 3;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // Frame i shows the clock after its update: about 32768 + (i + 1) x 16384 / 30 ticks.
+  for (const std::size_t i : {5u, 20u, 40u}) {
+    SCOPED_TRACE(i);
+    const double tick = 32768 + (i + 1) * 16384.0 / 30.0;
+    const bool held = tick > 40960 && tick < 49152;
+    const double beat = std::fmod(tick, 8192) / 8192, bar = std::fmod(tick, 32768) / 32768;
+    const auto left = pixel(i, 2), right = pixel(i, 12);
+    EXPECT_EQ(left[0], held ? 201 : 0);
+    EXPECT_NEAR(left[1], beat * 255, 1.0);
+    EXPECT_NEAR(left[2], bar * 255, 1.0);
+    EXPECT_NEAR(right[2], (1 + bar) / 2 * 255, 1.0);
+  }
 }
 
 }  // namespace
