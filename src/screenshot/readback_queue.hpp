@@ -1,67 +1,87 @@
 #pragma once
 // Asynchronous frame read-back: a frame's pixels are copied into a pixel-pack buffer on
-// the GL side when it is drawn and fetched a fixed number of frames later, when the copy
-// has long finished, so the main thread never waits for the GPU. Main thread only.
+// the GL side when it is drawn and fetched later, when the copy has finished, so the main
+// thread does not wait for the GPU. Two rules say when an entry is fetched: a fixed number
+// of frames later (screenshots), or as soon as its fence has signalled, with a bound on
+// what may be in flight (recording). Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "src/platform/gl/buffer.hpp"
+#include "src/platform/gl/fence.hpp"
 #include "src/platform/gl/framebuffer.hpp"
 #include "src/screenshot/readback_image.hpp"
 #include "src/util/error.hpp"
 
 namespace lum::screenshot {
 
-// Frames between starting a read-back and collecting it.
+// Frames between starting a screenshot's read-back and collecting it.
 inline constexpr std::uint64_t readback_delay = 50;
+
+// What a recording keeps in flight at most: a few frames, and never more than a memory
+// budget (one frame always, however large).
+struct ReadbackBound {
+  std::size_t frames = 3;
+  std::size_t bytes = std::size_t{256} << 20;
+};
+
+// Gives the buffer an image is read into (a recycled one, or empty to allocate).
+using ImageBufferSource = std::function<std::vector<std::uint8_t>()>;
 
 class ReadbackQueue {
  public:
+  // Each read-back is due `delay` frames after it was started.
   explicit ReadbackQueue(std::uint64_t delay = readback_delay) : delay_(delay) {}
+  // Each read-back is due once its copy has finished; beyond the bound the oldest is
+  // waited for.
+  explicit ReadbackQueue(ReadbackBound bound) : bounded_(true), bound_(bound) {}
   ReadbackQueue(ReadbackQueue&&) noexcept = default;
   ReadbackQueue& operator=(ReadbackQueue&&) noexcept = default;
 
-  // Starts reading the whole colour attachment of `source` as RGB bytes; it is due
-  // `delay` frames from now. Call before the buffer swap: the image is the frame just
-  // drawn into `source`, at the size of `source`.
-  Status start(const platform::gl::Framebuffer& source);
+  // Starts reading the whole colour attachment of `source` in `layout`. Call before the
+  // buffer swap: the image is the frame just drawn into `source`, at the size of `source`.
+  Status start(const platform::gl::Framebuffer& source, video::FrameLayout layout = video::FrameLayout::Rgb);
   // The same for the window's back buffer of width x height.
-  Status start_window(std::uint32_t width, std::uint32_t height);
+  Status start_window(std::uint32_t width, std::uint32_t height, video::FrameLayout layout = video::FrameLayout::Rgb);
 
-  // The images of the read-backs due at the current frame, in the order they were started.
-  Result<std::vector<ReadbackImage>> take_ready();
+  // The images of the read-backs due now, in the order they were started.
+  Result<std::vector<ReadbackImage>> take_ready(const ImageBufferSource& buffers = {});
   // Counts one more frame as rendered.
   void next_frame() { ++frame_; }
   // The images of every read-back still pending, in order, whatever their due frame.
   Result<std::vector<ReadbackImage>> drain();
   // The oldest pending read-back, whatever its due frame (draining one frame at a time
-  // keeps only one image in memory). The queue must not be empty.
-  Result<ReadbackImage> pop();
+  // keeps only one image in memory), read into `into`. The queue must not be empty.
+  Result<ReadbackImage> pop(std::vector<std::uint8_t> into = {});
 
   // Frames that reached the read-back step so far: the run's count of rendered frames.
   std::uint64_t frame() const { return frame_; }
-  std::uint64_t delay() const { return delay_; }
   std::size_t pending() const { return pending_.size(); }
-  // Pixel buffers made so far (reused once collected); at most delay + 1 while every
-  // frame is read back.
+  // Pixel buffers made so far (reused once collected).
   std::size_t buffers_made() const { return buffers_made_; }
 
  private:
   struct Pending {
     std::uint64_t target_frame = 0;
     platform::gl::Buffer buffer;
+    platform::gl::Fence fence;
     std::uint32_t width = 0, height = 0;
+    video::FrameLayout layout = video::FrameLayout::Rgb;
   };
 
   Result<platform::gl::Buffer> take_buffer(std::size_t bytes);
-  void push(platform::gl::Buffer buffer, std::uint32_t width, std::uint32_t height);
-  Result<ReadbackImage> read(Pending entry);
+  void push(platform::gl::Buffer buffer, std::uint32_t width, std::uint32_t height, video::FrameLayout layout);
+  bool due(const Pending& front) const;
 
-  std::uint64_t delay_;
+  bool bounded_ = false;
+  std::uint64_t delay_ = 0;
+  ReadbackBound bound_{};
   std::uint64_t frame_ = 0;
   std::deque<Pending> pending_;
+  std::size_t pending_bytes_ = 0;
   std::vector<platform::gl::Buffer> free_;  // collected buffers, ready for the next read
   std::size_t buffers_made_ = 0;
 };

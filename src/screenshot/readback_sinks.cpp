@@ -37,27 +37,32 @@ void FrameTarget::show_in_window(std::uint32_t window_width, std::uint32_t windo
   blit(framebuffer.id(), width(), height(), 0, window_width, window_height);
 }
 
-RecordingReadback::RecordingReadback(video::FfmpegOutput recorder, std::uint64_t delay)
-    : recorder_(std::move(recorder)), queue_(delay), width_(recorder_->width()), height_(recorder_->height()) {}
+RecordingReadback::RecordingReadback(video::FfmpegOutput recorder, ReadbackBound bound)
+    : recorder_(std::move(recorder)), queue_(bound), width_(recorder_->width()), height_(recorder_->height()) {}
 
 Status RecordingReadback::deliver(ReadbackImage image) {
-  auto st = recorder_->write_frame(std::move(image.pixels), image.width, image.height);
+  auto st = recorder_->write_frame(std::move(image.pixels), image.width, image.height, image.layout);
   if (!st) failure_ = st.error();
   return st;
 }
 
-Status RecordingReadback::record(const gl::Framebuffer& source) {
+template <class Start>
+Status RecordingReadback::record_with(std::uint32_t width, std::uint32_t height, GLuint framebuffer, Start&& start) {
   if (failure_) return std::unexpected(*failure_);
-  if (source.width() != width_ || source.height() != height_) {
-    failure_ = Error(fmt::format("frame of {}x{} for a recording of {}x{}", source.width(), source.height(),
-                                 width_, height_));
+  if (width != width_ || height != height_) {
+    failure_ = Error(fmt::format("frame of {}x{} for a recording of {}x{}", width, height, width_, height_));
     return std::unexpected(*failure_);
   }
-  if (auto st = queue_.start(source); !st) {
+  if (layout_of_ != framebuffer) {
+    layout_of_ = framebuffer;
+    layout_ = gl::native_rgba_order(framebuffer) == gl::PixelFormat::Bgra ? video::FrameLayout::Bgra
+                                                                          : video::FrameLayout::Rgba;
+  }
+  if (auto st = start(layout_); !st) {
     failure_ = st.error();
     return st;
   }
-  auto ready = queue_.take_ready();
+  auto ready = queue_.take_ready([this] { return recorder_->spare_buffer(); });
   if (!ready) {
     failure_ = ready.error();
     return std::unexpected(ready.error());
@@ -66,12 +71,23 @@ Status RecordingReadback::record(const gl::Framebuffer& source) {
   return {};
 }
 
+Status RecordingReadback::record(const gl::Framebuffer& source) {
+  return record_with(source.width(), source.height(), source.id(),
+                     [&](video::FrameLayout layout) { return queue_.start(source, layout); });
+}
+
+Status RecordingReadback::record_window(std::uint32_t window_width, std::uint32_t window_height) {
+  return record_with(window_width, window_height, 0, [&](video::FrameLayout layout) {
+    return queue_.start_window(window_width, window_height, layout);
+  });
+}
+
 Result<video::FinishedRecording> RecordingReadback::finish() {
   if (!recorder_) panic("the recording was finished already");
   const std::uint64_t rendered = queue_.frame();
   // One image at a time: the recorder's queue is the only buffer in between.
   while (!failure_ && queue_.pending() > 0) {
-    auto image = queue_.pop();
+    auto image = queue_.pop(recorder_->spare_buffer());
     if (!image) {
       failure_ = image.error();
       break;

@@ -29,10 +29,12 @@ struct FrameTarget {
   void show_in_window(std::uint32_t window_width, std::uint32_t window_height) const;
 };
 
-// Every frame to the recorder, `readback_delay` frames after it was drawn.
+// Every frame to the recorder, as soon as its read-back has finished, with at most
+// `bound` in flight. Frames are read in the byte order the driver gives without
+// converting; the recorder's writer packs them to rgb24.
 class RecordingReadback {
  public:
-  explicit RecordingReadback(video::FfmpegOutput recorder, std::uint64_t delay = readback_delay);
+  explicit RecordingReadback(video::FfmpegOutput recorder, ReadbackBound bound = {});
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
@@ -41,6 +43,8 @@ class RecordingReadback {
   // recorder. A source of another size than the recording is an error and nothing of it
   // is written; so is a recorder that no longer takes frames (its ffmpeg failed).
   Status record(const platform::gl::Framebuffer& source);
+  // The same for the window's back buffer, which must have the recording's size.
+  Status record_window(std::uint32_t window_width, std::uint32_t window_height);
   // One more frame rendered.
   void next_frame() { queue_.next_frame(); }
   std::uint64_t rendered() const { return queue_.frame(); }
@@ -53,11 +57,16 @@ class RecordingReadback {
 
  private:
   Status deliver(ReadbackImage image);
+  // Starts the read-back with `start`, then hands the frames now due to the recorder.
+  template <class Start>
+  Status record_with(std::uint32_t width, std::uint32_t height, GLuint framebuffer, Start&& start);
 
   std::optional<video::FfmpegOutput> recorder_;
   ReadbackQueue queue_;
   std::uint32_t width_, height_;
   std::optional<Error> failure_;
+  std::optional<GLuint> layout_of_;  // the framebuffer `layout_` was asked for
+  video::FrameLayout layout_ = video::FrameLayout::Rgba;
 };
 
 // Screenshots of the window: a request is read back from the window's back buffer at

@@ -1,7 +1,7 @@
 #pragma once
-// A bounded single-consumer channel of frame buffers. Either side can close it: the
-// sender when it has no more frames, the receiver when it can take no more (its ffmpeg
-// died), which wakes a sender waiting for room so nothing hangs.
+// A bounded single-consumer channel of frames. Either side can close it: the sender
+// when it has no more frames, the receiver when it can take no more (its ffmpeg died),
+// which wakes a sender waiting for room so nothing hangs.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -10,17 +10,26 @@
 #include <optional>
 #include <vector>
 
+#include "src/video/frame_layout.hpp"
+
 namespace lum::video {
 
 using FrameBuffer = std::vector<std::uint8_t>;
 
-class FrameChannel {
+// A frame with the layout of its bytes, as the recorder queues it.
+struct QueuedFrame {
+  FrameBuffer bytes;
+  FrameLayout layout = FrameLayout::Rgb;
+};
+
+template <class Frame>
+class BoundedChannel {
  public:
-  explicit FrameChannel(std::size_t capacity) : capacity_(capacity) {}
+  explicit BoundedChannel(std::size_t capacity) : capacity_(capacity) {}
 
   // Waits while the channel is full. False when the receiver has closed it (the frame
   // is dropped).
-  bool send(FrameBuffer frame) {
+  bool send(Frame frame) {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return receiver_closed_ || queue_.size() < capacity_; });
     if (receiver_closed_) return false;
@@ -31,7 +40,7 @@ class FrameChannel {
 
   // Without waiting: false when the channel is full or closed by the receiver (the
   // frame is dropped).
-  bool try_send(FrameBuffer frame) {
+  bool try_send(Frame frame) {
     std::lock_guard lock(mutex_);
     if (receiver_closed_ || queue_.size() >= capacity_) return false;
     queue_.push_back(std::move(frame));
@@ -40,21 +49,21 @@ class FrameChannel {
   }
 
   // The next frame without waiting, if one is queued.
-  std::optional<FrameBuffer> try_receive() {
+  std::optional<Frame> try_receive() {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) return std::nullopt;
-    FrameBuffer f = std::move(queue_.front());
+    Frame f = std::move(queue_.front());
     queue_.pop_front();
     room_.notify_one();
     return f;
   }
 
   // The next frame; nothing once the sender has closed and the queue is empty.
-  std::optional<FrameBuffer> receive() {
+  std::optional<Frame> receive() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return sender_closed_ || !queue_.empty(); });
     if (queue_.empty()) return std::nullopt;
-    FrameBuffer f = std::move(queue_.front());
+    Frame f = std::move(queue_.front());
     queue_.pop_front();
     room_.notify_one();
     return f;
@@ -94,9 +103,11 @@ class FrameChannel {
   const std::size_t capacity_;
   mutable std::mutex mutex_;
   std::condition_variable ready_, room_;
-  std::deque<FrameBuffer> queue_;
+  std::deque<Frame> queue_;
   bool sender_closed_ = false;
   bool receiver_closed_ = false;
 };
+
+using FrameChannel = BoundedChannel<FrameBuffer>;
 
 }  // namespace lum::video

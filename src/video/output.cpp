@@ -31,7 +31,10 @@ struct FfmpegOutput::Impl {
   std::filesystem::path path;
   std::filesystem::path log_path;
   std::string thread_name;
-  FrameChannel channel{frame_queue_capacity};
+  BoundedChannel<QueuedFrame> channel{frame_queue_capacity};
+  // Buffers the writer is done with, for the owner to fill again: a recording then does
+  // not allocate (and fault in) a frame's memory every frame.
+  FrameChannel spare{frame_queue_capacity};
   std::uint64_t frames_sent = 0;  // owner thread only
 
   std::mutex mutex;  // guards the writer's results
@@ -79,8 +82,17 @@ void run_ffmpeg_writer(FfmpegOutput::Impl& s, platform::Child child, Fd input) {
   pthread_setname_np(pthread_self(), s.thread_name.substr(0, 15).c_str());
   std::uint64_t written = 0;
   std::optional<Error> error;
+  FrameBuffer rgb;  // four-byte frames packed, reused from frame to frame
   while (auto frame = s.channel.receive()) {
-    if (auto w = write_all(input.get(), frame->data(), frame->size()); !w) {
+    std::span<const std::uint8_t> bytes = frame->bytes;
+    if (frame->layout != FrameLayout::Rgb) {
+      rgb.resize(bytes.size() / 4 * 3);
+      pack_rgb(bytes, frame->layout, rgb);
+      bytes = rgb;
+    }
+    auto w = write_all(input.get(), bytes.data(), bytes.size());
+    s.spare.try_send(std::move(frame->bytes));  // beyond the capacity it is freed
+    if (!w) {
       error = std::move(w).error().context("write_all");
       {
         std::lock_guard lock(s.mutex);
@@ -239,13 +251,15 @@ FfmpegOutput::~FfmpegOutput() {
   if (auto e = impl_->error()) LUM_ERROR("{}", impl_->failure(std::move(*e)).joined());
 }
 
-Status FfmpegOutput::write_frame(FrameBuffer&& frame) {
+Status FfmpegOutput::write_frame(FrameBuffer&& frame) { return write_frame(std::move(frame), FrameLayout::Rgb); }
+
+Status FfmpegOutput::write_frame(FrameBuffer&& frame, FrameLayout layout) {
   const auto& s = impl_->settings;
-  const std::size_t want = std::size_t{s.width} * s.height * 3;
+  const std::size_t want = std::size_t{s.width} * s.height * bytes_per_pixel(layout);
   if (frame.size() != want)
-    return failf("frame of {} bytes does not fit the recording size {}x{} ({} bytes of rgb24)", frame.size(),
-                 s.width, s.height, want);
-  if (!impl_->channel.send(std::move(frame))) {
+    return failf("frame of {} bytes does not fit the recording size {}x{} ({} bytes of {})", frame.size(), s.width,
+                 s.height, want, layout == FrameLayout::Rgb ? "rgb24" : "four-byte pixels");
+  if (!impl_->channel.send({std::move(frame), layout})) {
     auto e = impl_->error();
     return std::unexpected(impl_->failure(e ? std::move(*e) : Error("the writer has ended")));
   }
@@ -253,12 +267,14 @@ Status FfmpegOutput::write_frame(FrameBuffer&& frame) {
   return {};
 }
 
-Status FfmpegOutput::write_frame(FrameBuffer&& frame, std::uint32_t width, std::uint32_t height) {
+Status FfmpegOutput::write_frame(FrameBuffer&& frame, std::uint32_t width, std::uint32_t height, FrameLayout layout) {
   const auto& s = impl_->settings;
   if (width != s.width || height != s.height)
     return failf("frame of {}x{} does not fit the recording size {}x{}", width, height, s.width, s.height);
-  return write_frame(std::move(frame));
+  return write_frame(std::move(frame), layout);
 }
+
+FrameBuffer FfmpegOutput::spare_buffer() { return impl_->spare.try_receive().value_or(FrameBuffer{}); }
 
 Status FfmpegOutput::write_frame(std::span<const std::uint8_t> frame) {
   return write_frame(FrameBuffer(frame.begin(), frame.end()));

@@ -12,6 +12,7 @@
 
 #include "src/util/error.hpp"
 #include "src/video/frame_channel.hpp"
+#include "src/video/frame_layout.hpp"
 
 namespace lum::video {
 
@@ -73,9 +74,15 @@ class FfmpegOutput {
   // once ffmpeg has stopped taking frames.
   Status write_frame(FrameBuffer&& frame);
   Status write_frame(std::span<const std::uint8_t> frame);
+  // A frame in another layout: four-byte pixels are packed to rgb24 by the writer.
+  Status write_frame(FrameBuffer&& frame, FrameLayout layout);
   // As above for a frame read back at width × height: a frame of other dimensions is
   // refused even when its byte count happens to match (a window turned on its side).
-  Status write_frame(FrameBuffer&& frame, std::uint32_t width, std::uint32_t height);
+  Status write_frame(FrameBuffer&& frame, std::uint32_t width, std::uint32_t height,
+                     FrameLayout layout = FrameLayout::Rgb);
+  // A buffer the writer has finished with, to fill with the next frame (empty when none
+  // is free yet).
+  FrameBuffer spare_buffer();
 
   // Closes the queue, waits until the writer has written every frame and ffmpeg has
   // completed the file. An ffmpeg that failed gives an error naming the log (and the

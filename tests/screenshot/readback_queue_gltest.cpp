@@ -1,5 +1,6 @@
 #include "src/screenshot/readback_queue.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,44 +49,85 @@ void draw_frame(Source& s, std::uint32_t index) {
 
 class ReadbackQueueGl : public test::GlTest {};
 
+// The same frame's bytes as four-byte pixels in `layout` (the fourth byte is the
+// uploaded texture's alpha, 255).
+std::vector<std::uint8_t> frame_pixels4(std::uint32_t index, std::uint32_t w, std::uint32_t h,
+                                        video::FrameLayout layout) {
+  const auto rgb = frame_pixels(index, w, h);
+  std::vector<std::uint8_t> px;
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    if (layout == video::FrameLayout::Bgra)
+      px.insert(px.end(), {rgb[i + 2], rgb[i + 1], rgb[i], 255});
+    else
+      px.insert(px.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+  }
+  return px;
+}
+
 struct RecordingCase {
   std::uint32_t frames, width, height;
+  ReadbackBound bound;
+  video::FrameLayout layout;
 };
 
-// A recording reads back every frame: nothing comes out during the first 50, then one
-// image per frame, the rest when drained, each exactly once and in drawing order.
+// A recording reads back every frame: each image comes out once its copy has finished
+// or when the bound is reached, never more in flight than the bound (frames or bytes),
+// each exactly once and in drawing order, in the byte order asked for.
 TEST_F(ReadbackQueueGl, RecordingGetsEveryFrameOnceInOrder) {
-  const RecordingCase cases[] = {{1, 5, 3}, {50, 7, 4}, {51, 7, 4}, {130, 33, 9}};
+  using video::FrameLayout;
+  const std::size_t rgba_7x4 = 7 * 4 * 4;
+  const RecordingCase cases[] = {
+      {1, 5, 3, {}, FrameLayout::Rgb},
+      {51, 7, 4, {}, FrameLayout::Rgba},
+      {40, 7, 4, {2, 1 << 20}, FrameLayout::Bgra},
+      {30, 7, 4, {8, 2 * rgba_7x4}, FrameLayout::Rgba},  // the byte budget binds first
+      {20, 7, 4, {8, rgba_7x4 / 2}, FrameLayout::Rgba},  // a frame above the budget still goes, alone
+      {130, 33, 9, {}, FrameLayout::Rgb},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.frames << " frames of " << c.width << "x" << c.height);
+    SCOPED_TRACE(::testing::Message() << c.frames << " frames of " << c.width << "x" << c.height << ", bound "
+                                      << c.bound.frames << " frames / " << c.bound.bytes << " bytes");
     Source source = Source::create(c.width, c.height);
-    ReadbackQueue queue;
+    ReadbackQueue queue(c.bound);
+    const std::size_t frame_bytes = std::size_t{c.width} * c.height * video::bytes_per_pixel(c.layout);
+    const std::size_t most = std::max<std::size_t>(1, std::min(c.bound.frames, c.bound.bytes / frame_bytes));
     std::vector<ReadbackImage> got;
-    std::vector<std::uint64_t> collected_at;
     for (std::uint32_t i = 0; i < c.frames; ++i) {
       draw_frame(source, i);
-      ASSERT_TRUE(queue.start(source.framebuffer).has_value());
-      auto ready = LUM_ASSERT_OK(queue.take_ready());
-      for (auto& img : ready) {
-        got.push_back(std::move(img));
-        collected_at.push_back(queue.frame());
-      }
+      ASSERT_TRUE(queue.start(source.framebuffer, c.layout).has_value());
+      for (auto& img : LUM_ASSERT_OK(queue.take_ready())) got.push_back(std::move(img));
+      EXPECT_LE(queue.pending(), most);
       queue.next_frame();
     }
     EXPECT_EQ(queue.frame(), c.frames);
-    EXPECT_EQ(got.size(), c.frames > 50 ? c.frames - 50 : 0);
-    for (std::size_t k = 0; k < collected_at.size(); ++k) EXPECT_EQ(collected_at[k], k + 50);
     for (auto& img : LUM_ASSERT_OK(queue.drain())) got.push_back(std::move(img));
     EXPECT_EQ(queue.pending(), 0u);
     ASSERT_EQ(got.size(), c.frames);
     for (std::uint32_t i = 0; i < c.frames; ++i) {
       EXPECT_EQ(got[i].width, c.width);
       EXPECT_EQ(got[i].height, c.height);
-      EXPECT_EQ(got[i].pixels, frame_pixels(i, c.width, c.height)) << "frame " << i;
+      EXPECT_EQ(got[i].layout, c.layout);
+      EXPECT_EQ(got[i].pixels, c.layout == FrameLayout::Rgb ? frame_pixels(i, c.width, c.height)
+                                                            : frame_pixels4(i, c.width, c.height, c.layout))
+          << "frame " << i;
     }
-    // The ring of pixel buffers is reused: never more than the delay plus the one in hand.
-    EXPECT_LE(queue.buffers_made(), std::min<std::size_t>(c.frames, 51));
+    // The pixel buffers are reused: never more than the bound plus the one being filled.
+    EXPECT_LE(queue.buffers_made(), most + 1);
   }
+}
+
+// An image is read into the buffer it is given (a recycled one keeps its memory).
+TEST_F(ReadbackQueueGl, ImagesFillTheBuffersGiven) {
+  Source source = Source::create(4, 2);
+  ReadbackQueue queue(ReadbackBound{1, 1 << 20});
+  std::vector<std::uint8_t> recycled(4 * 2 * 4, 7);
+  const std::uint8_t* memory = recycled.data();
+  draw_frame(source, 3);
+  ASSERT_TRUE(queue.start(source.framebuffer, video::FrameLayout::Rgba).has_value());
+  auto images = LUM_ASSERT_OK(queue.take_ready([&] { return std::move(recycled); }));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].pixels.data(), memory);
+  EXPECT_EQ(images[0].pixels, frame_pixels4(3, 4, 2, video::FrameLayout::Rgba));
 }
 
 // What is drawn at the top of the frame is the last row of the image, as the recorder's

@@ -102,17 +102,43 @@ std::vector<std::vector<std::uint8_t>> decode_frames(const std::filesystem::path
   return frames;
 }
 
+// An rgb24 frame as four-byte pixels in `layout`, with a fourth byte that must not show.
+FrameBuffer four_byte(const std::vector<std::uint8_t>& rgb, FrameLayout layout) {
+  FrameBuffer out;
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    if (layout == FrameLayout::Bgra)
+      out.insert(out.end(), {rgb[i + 2], rgb[i + 1], rgb[i], 0x5a});
+    else
+      out.insert(out.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 0x5a});
+  }
+  return out;
+}
+
+TEST(FrameLayouts, PackingKeepsRgbInOrder) {
+  const std::vector<std::uint8_t> rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252};
+  for (const FrameLayout layout : {FrameLayout::Rgba, FrameLayout::Bgra})
+    for (std::size_t pixels = 1; pixels <= 4; ++pixels) {  // the last pixel is packed apart
+      const std::vector<std::uint8_t> want(rgb.begin(), rgb.begin() + pixels * 3);
+      const FrameBuffer in = four_byte(want, layout);
+      std::vector<std::uint8_t> out(pixels * 3, 0);
+      pack_rgb(in, layout, out);
+      EXPECT_EQ(out, want) << pixels << " pixels, " << (layout == FrameLayout::Bgra ? "bgra" : "rgba");
+    }
+}
+
 TEST_F(Recorder, LosslessKeepsOrderOrientationAndEveryFrame) {
   auto rec = start_small("take.mp4", true);
   ASSERT_TRUE(rec) << rec.error().joined();
   EXPECT_EQ(rec->path(), "take.mkv");
   constexpr unsigned n = 23;  // more than the queue holds
   for (unsigned i = 0; i < n; ++i) {
-    if (i % 2) {
-      ASSERT_TRUE(rec->write_frame(test::make_frame(W, H, i)));
-    } else {
-      const auto f = test::make_frame(W, H, i);
-      ASSERT_TRUE(rec->write_frame(std::span<const std::uint8_t>(f)));
+    const auto f = test::make_frame(W, H, i);
+    switch (i % 4) {
+      case 0: ASSERT_TRUE(rec->write_frame(std::span<const std::uint8_t>(f))); break;
+      case 1: ASSERT_TRUE(rec->write_frame(test::make_frame(W, H, i))); break;
+      // Four-byte frames as the read-back gives them; the writer drops the fourth byte.
+      case 2: ASSERT_TRUE(rec->write_frame(four_byte(f, FrameLayout::Rgba), W, H, FrameLayout::Rgba)); break;
+      case 3: ASSERT_TRUE(rec->write_frame(four_byte(f, FrameLayout::Bgra), W, H, FrameLayout::Bgra)); break;
     }
   }
   EXPECT_EQ(rec->frames_sent(), n);

@@ -80,6 +80,14 @@ Status Framebuffer::read_pixels_into(Buffer& pack, size_t offset, uint32_t x, ui
   return {};
 }
 
+PixelFormat native_rgba_order(GLuint framebuffer) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  GLint format = 0, type = 0;
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+  return format == GL_BGRA && type == GL_UNSIGNED_BYTE ? PixelFormat::Bgra : PixelFormat::Rgba;
+}
+
 void bind_default_framebuffer(uint32_t width, uint32_t height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));

@@ -46,6 +46,10 @@ class Framebuffer {
   uint32_t width_ = 0, height_ = 0;
 };
 
+// The order of four bytes a pixel in which the driver reads a framebuffer's colour
+// without converting it (0: the window's): Bgra when it prefers that, else Rgba.
+PixelFormat native_rgba_order(GLuint framebuffer);
+
 // The window's own framebuffer as draw and read target, with a viewport of w x h.
 void bind_default_framebuffer(uint32_t width, uint32_t height);
 

@@ -26,6 +26,7 @@ GLenum to_gl(PixelFormat f) {
     case PixelFormat::Rg: return GL_RG;
     case PixelFormat::Rgb: return GL_RGB;
     case PixelFormat::Rgba: return GL_RGBA;
+    case PixelFormat::Bgra: return GL_BGRA;
   }
   return GL_RGBA;
 }
@@ -38,7 +39,8 @@ size_t pixel_size(PixelFormat f, PixelType t) {
     case PixelFormat::Red: channels = 1; break;
     case PixelFormat::Rg: channels = 2; break;
     case PixelFormat::Rgb: channels = 3; break;
-    case PixelFormat::Rgba: channels = 4; break;
+    case PixelFormat::Rgba:
+    case PixelFormat::Bgra: channels = 4; break;
   }
   return channels * (t == PixelType::F32 ? 4 : 1);
 }

@@ -15,7 +15,7 @@ enum class TextureKind { Tex2D, Cube, Tex3D };
 enum class TextureFormat { Rgba32F, Rgba16F, Rgba8, Rgb8, R8, R32F };
 
 // Layout of pixel data handed to uploads and read-backs.
-enum class PixelFormat { Red, Rg, Rgb, Rgba };
+enum class PixelFormat { Red, Rg, Rgb, Rgba, Bgra };
 enum class PixelType { U8, F32 };
 
 enum class Mipmaps { One, Full };
