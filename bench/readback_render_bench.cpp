@@ -1,6 +1,6 @@
 // Rendering and read-back alone, as `lumo rec` does them but without the encoder: the
-// shader folder built into a one-chain scene, drawn into the window, copied into the
-// recording target and read back through the read-back queue, then the buffer swap.
+// shader folder built into a one-chain scene, drawn into the window and read back
+// through the recording's read-back queue, then the buffer swap.
 // Beside it the yardstick: the same output pass drawn once per frame straight into an
 // RGBA8 framebuffer of the recording size and read back with one synchronous
 // glReadPixels, nothing presented. Driven by bench/rec_bench.py.
@@ -33,7 +33,7 @@
 #include "src/rendering/scene.hpp"
 #include "src/rendering/scene_render.hpp"
 #include "src/screenshot/readback_queue.hpp"
-#include "src/screenshot/readback_sinks.hpp"
+#include "src/video/frame_layout.hpp"
 #include "src/video/output.hpp"
 #include "src/vfx/frame_uniforms.hpp"
 #include "src/vfx/render.hpp"
@@ -101,9 +101,16 @@ struct Bench {
   std::FILE* raw = nullptr;
 };
 
-void write_raw(Bench& b, const std::vector<std::uint8_t>& pixels) {
-  if (b.raw != nullptr && std::fwrite(pixels.data(), 1, pixels.size(), b.raw) != pixels.size())
-    usage("writing the raw stream failed");
+// Frames as the recorder's writer hands them to ffmpeg: rgb24.
+void write_raw(Bench& b, const std::vector<std::uint8_t>& pixels, video::FrameLayout layout) {
+  if (b.raw == nullptr) return;
+  std::vector<std::uint8_t> rgb;
+  if (layout != video::FrameLayout::Rgb) {
+    rgb.resize(pixels.size() / 4 * 3);
+    video::pack_rgb(pixels, layout, rgb);
+  }
+  const auto& out = layout == video::FrameLayout::Rgb ? pixels : rgb;
+  if (std::fwrite(out.data(), 1, out.size(), b.raw) != out.size()) usage("writing the raw stream failed");
 }
 
 // Runs `frame(uniforms)` for every frame; returns the seconds taken.
@@ -121,25 +128,39 @@ double time_frames(const Options& o, Frame&& frame) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// What `lumo rec` does per frame.
+// What `lumo rec` does per frame while its window has the recording's size: the scene
+// drawn into the window, the back buffer read back through the recording's bounded
+// queue in the driver's own byte order (as the recording sink does), then the swap. The
+// images' buffers come straight back, as the recorder's writer gives them back.
 double run_ours(Bench& b) {
   const Options& o = b.o;
-  screenshot::FrameTarget target = ok(screenshot::FrameTarget::create(o.width, o.height), "recording target");
-  screenshot::ReadbackQueue queue;
+  screenshot::ReadbackQueue queue(screenshot::ReadbackBound{});
+  const video::FrameLayout layout =
+      gl::native_rgba_order(0) == gl::PixelFormat::Bgra ? video::FrameLayout::Bgra : video::FrameLayout::Rgba;
   std::uint64_t collected = 0;
+  std::vector<std::vector<std::uint8_t>> spare;
   auto take = [&](std::vector<screenshot::ReadbackImage> images) {
-    for (const auto& img : images) {
+    for (auto& img : images) {
       ++collected;
-      write_raw(b, img.pixels);
+      write_raw(b, img.pixels, img.layout);
+      spare.push_back(std::move(img.pixels));
     }
+  };
+  auto recycled = [&] {
+    std::vector<std::uint8_t> buffer;
+    if (!spare.empty()) {
+      buffer = std::move(spare.back());
+      spare.pop_back();
+    }
+    return buffer;
   };
   double seconds = time_frames(o, [&](const vfx::FrameUniforms& u) {
     const auto size = b.display.drawable_size();
+    if (size.width != o.width || size.height != o.height) panic("the window does not have the recording's size");
     const vfx::RenderInputs inputs{u, b.assets, {}};
     ok(rendering::render_scene_frame(b.scene, {nullptr, size.width, size.height}, inputs), "render");
-    target.copy_from_window(size.width, size.height);
-    ok(queue.start(target.framebuffer), "read-back");
-    take(ok(queue.take_ready(), "collect"));
+    ok(queue.start_window(size.width, size.height, layout), "read-back");
+    take(ok(queue.take_ready(recycled), "collect"));
     b.display.swap();
     queue.next_frame();
   });
@@ -169,7 +190,7 @@ double run_baseline(Bench& b) {
     ok(framebuffer.read_pixels(0, 0, o.width, o.height, gl::PixelFormat::Rgba, gl::PixelType::U8,
                                std::as_writable_bytes(std::span(pixels))),
        "read-back");
-    write_raw(b, pixels);
+    write_raw(b, pixels, video::FrameLayout::Rgba);
   });
 }
 

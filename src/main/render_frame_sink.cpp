@@ -29,8 +29,8 @@ class ScreenshotSink final : public FrameSink {
   screenshot::ScreenshotReadback readback_;
 };
 
-// Every frame is copied at the recording size into an offscreen target, whatever the
-// window's size, and read back from there asynchronously for the recorder.
+// Every frame is read back at the recording size for the recorder: from the window
+// itself while it has that size, else from an offscreen target it is copied into.
 class RecordingSink final : public FrameSink {
  public:
   explicit RecordingSink(video::FfmpegOutput recorder) : readback_(std::move(recorder)) {}
@@ -38,8 +38,10 @@ class RecordingSink final : public FrameSink {
   bool recording() const override { return true; }
 
   Status take_frame(const platform::Display& display, bool&) override {
-    if (!target_) target_ = LUM_TRY(screenshot::FrameTarget::create(readback_.width(), readback_.height()));
     const auto size = display.drawable_size();
+    if (size.width == readback_.width() && size.height == readback_.height())
+      return readback_.record_window(size.width, size.height);
+    if (!target_) target_ = LUM_TRY(screenshot::FrameTarget::create(readback_.width(), readback_.height()));
     target_->copy_from_window(size.width, size.height);
     return readback_.record(target_->framebuffer);
   }

@@ -44,7 +44,16 @@ vfx::PingPongTexture& layer_pair(Scene& scene, size_t chain, const vfx::Effect& 
   return *pair;
 }
 
-Status render_chain(Scene& scene, size_t i, const vfx::RenderInputs& inputs) {
+// The output chain's picture can be drawn straight into the frame target, without its
+// own texture and the composite, when that shows it 1:1 and nothing reads the texture:
+// the pixels are the same, as the composite copies each texel alone at the same size.
+bool draws_output_directly(const Scene& scene, size_t i, const FrameTarget& target) {
+  if (i != scene.output_chain || scene.chains[i].used_as_texture || scene.quad_renderer.vflip()) return false;
+  const gl::Texture2D* texture = scene.chain_textures[i].texture_2d(0);
+  return texture != nullptr && texture->width() == target.width && texture->height() == target.height;
+}
+
+Status render_chain(Scene& scene, size_t i, const vfx::RenderInputs& inputs, const FrameTarget& target) {
   vfx::EffectChain& chain = scene.chains[i];
   const vfx::InputSources chain_sources = resolve_inputs(scene, chain);
   const size_t n = chain.layers.size();
@@ -76,8 +85,16 @@ Status render_chain(Scene& scene, size_t i, const vfx::RenderInputs& inputs) {
   };
   if (chain.used_as_texture) LUM_TRY(draw_output(scene.chain_textures[i], nullptr));
   if (chain.used_as_cubemap) LUM_TRY(draw_output(scene.chain_cubemaps[i], nullptr));
-  if (i == scene.output_chain) LUM_TRY(draw_output(scene.chain_textures[i], &scene.view));
-  return {};
+  if (i != scene.output_chain) return {};
+  if (draws_output_directly(scene, i, target))
+    return vfx::render_pass(last, last.output_pass, frame_values, inputs, sources,
+                            vfx::TargetTexture::of(vfx::TargetSurface{target.framebuffer, target.width, target.height}),
+                            scene.cubemap_faces, &scene.view);
+  LUM_TRY(draw_output(scene.chain_textures[i], &scene.view));
+  // Composite at once, before the chains after it draw.
+  target.bind();
+  const vfx::PingPongTexture& out = scene.chain_textures[i];
+  return with_context(scene.quad_renderer.draw(*out.texture_2d(out.current()), 1.0f), "compositing the output chain");
 }
 
 }  // namespace
@@ -94,14 +111,8 @@ Status render_scene_frame(Scene& scene, const FrameTarget& target, const vfx::Re
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   rotate_view(scene.view);
-  for (size_t i = 0; i < scene.chains.size(); ++i) {
-    LUM_TRY_CTX(render_chain(scene, i, inputs), fmt::format("rendering chain `{}`", scene.chains[i].id));
-    if (i != scene.output_chain) continue;
-    // Composite at once, before the chains after it draw.
-    target.bind();
-    const vfx::PingPongTexture& out = scene.chain_textures[i];
-    LUM_TRY_CTX(scene.quad_renderer.draw(*out.texture_2d(out.current()), 1.0f), "compositing the output chain");
-  }
+  for (size_t i = 0; i < scene.chains.size(); ++i)
+    LUM_TRY_CTX(render_chain(scene, i, inputs, target), fmt::format("rendering chain `{}`", scene.chains[i].id));
   return {};
 }
 

@@ -78,10 +78,18 @@ Status draw_pass(Effect& effect, EffectPass& pass, std::span<const gl::NamedUnif
     return {};
   }
 
-  const gl::Texture2D& texture = *target.texture_2d;
-  LUM_TRY(fb.attach(texture, 0));
-  fb.bind();
-  fb.clear(0.f, 0.f, 0.f, 0.f);
+  if (target.surface) {
+    // The whole surface is drawn over, so it needs no clearing.
+    const TargetSurface& surface = *target.surface;
+    if (surface.framebuffer != nullptr)
+      surface.framebuffer->bind();
+    else
+      gl::bind_default_framebuffer(surface.width, surface.height);
+  } else {
+    LUM_TRY(fb.attach(*target.texture_2d, 0));
+    fb.bind();
+    fb.clear(0.f, 0.f, 0.f, 0.f);
+  }
   gl::Program* program = &pass.m_main_program;
   if (view != nullptr) {
     uniforms.push_back({"uRenderMode", view->render_mode});
@@ -96,7 +104,7 @@ Status draw_pass(Effect& effect, EffectPass& pass, std::span<const gl::NamedUnif
     uniforms.push_back({"uRenderMode", -1});
   }
   LUM_TRY(draw(*program, uniforms, effect.quad));
-  refresh_mipmaps(texture);
+  if (target.texture_2d != nullptr) refresh_mipmaps(*target.texture_2d);
   return {};
 }
 
@@ -111,8 +119,16 @@ Status render_pass(Effect& effect, size_t pass_index, std::span<const gl::NamedU
                    const RenderInputs& inputs, const InputSources& sources, TargetTexture target,
                    const CubemapFaces& faces, const ViewSettings* view) {
   if (pass_index >= effect.passes.size() || !target.present()) panic("render_pass target");
-  const float w = static_cast<float>(target.cube != nullptr ? target.cube->size() : target.texture_2d->width());
-  const float h = static_cast<float>(target.cube != nullptr ? target.cube->size() : target.texture_2d->height());
+  float w = 0.f, h = 0.f;
+  if (target.cube != nullptr) {
+    w = h = static_cast<float>(target.cube->size());
+  } else if (target.surface) {
+    w = static_cast<float>(target.surface->width);
+    h = static_cast<float>(target.surface->height);
+  } else {
+    w = static_cast<float>(target.texture_2d->width());
+    h = static_cast<float>(target.texture_2d->height());
+  }
   std::vector<gl::NamedUniform> uniforms;
   uniforms.push_back({"iResolution", gl::Vec3{w, h, 1.f}});
   uniforms.insert(uniforms.end(), frame_values.begin(), frame_values.end());

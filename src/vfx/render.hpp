@@ -2,8 +2,10 @@
 // Drawing effects frame by frame: every pass into its own pair, the output pass into a
 // target of the caller's, a chain's last layer into the chain's own pair.
 #include <cstddef>
+#include <optional>
 #include <span>
 
+#include "src/platform/gl/framebuffer.hpp"
 #include "src/platform/gl/texture_2d.hpp"
 #include "src/platform/gl/texture_cube.hpp"
 #include "src/util/error.hpp"
@@ -13,15 +15,25 @@
 
 namespace lum::vfx {
 
-// A 2D texture, or a cube map drawn face by face.
+// A framebuffer of the caller's, drawn over width x height without being cleared first:
+// the window's own when `framebuffer` is null.
+struct TargetSurface {
+  const gl::Framebuffer* framebuffer = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// A 2D texture, a cube map drawn face by face, or a surface.
 struct TargetTexture {
   const gl::Texture2D* texture_2d = nullptr;
   const gl::TextureCube* cube = nullptr;
-  static TargetTexture of(const gl::Texture2D& t) { return {&t, nullptr}; }
-  static TargetTexture of(const gl::TextureCube& t) { return {nullptr, &t}; }
+  std::optional<TargetSurface> surface;
+  static TargetTexture of(const gl::Texture2D& t) { return {&t, nullptr, std::nullopt}; }
+  static TargetTexture of(const gl::TextureCube& t) { return {nullptr, &t, std::nullopt}; }
+  static TargetTexture of(TargetSurface s) { return {nullptr, nullptr, s}; }
   // The pair's next render target.
   static TargetTexture next_of(const PingPongTexture& pair);
-  bool present() const { return texture_2d != nullptr || cube != nullptr; }
+  bool present() const { return texture_2d != nullptr || cube != nullptr || surface.has_value(); }
 };
 
 // Draws every pass in drawing order into its pair (flipping it after the draw), and the

@@ -74,6 +74,28 @@ TEST_F(SceneTest, LayersPassResultsAsTexturesAndAsCubemaps) {
   }
 }
 
+// Shown 1:1 and read by no chain, the output is drawn straight into the target: the
+// picture must be the one the composite gives when another chain reads the output.
+TEST_F(SceneTest, OutputDrawnStraightIntoTheTargetIsTheComposite) {
+  const std::string gradient = shader("gradient", R"(void mainImage(out vec4 c, in vec2 f) {
+    c = vec4(f.x / iResolution.x, f.y / iResolution.y, fract(iTime * 0.37 + f.x * f.y * 0.01), 0.5);
+  })");
+  auto direct = LUM_ASSERT_OK(build(R"((chains: [(id: "out", layers: [(fx: ")" + gradient + R"(")])], output: (id: "out")))",
+                                    8, 6));
+  auto composited = LUM_ASSERT_OK(build(R"((chains: [
+      (id: "out", inputs: [None, (id: "reader")], layers: [(fx: ")" + gradient + R"(")]),
+      (id: "reader", inputs: [(id: "out")], layers: [(fx: ")" + show() + R"(")])], output: (id: "out")))",
+                                        8, 6));
+  ASSERT_TRUE(composited.chains[composited.output_chain].used_as_texture);
+  for (int f = 0; f < 2; ++f) {
+    uniforms_.time = 0.25f + static_cast<float>(f);
+    const test::RgbaImage a = frame(direct, 8, 6);
+    const test::RgbaImage b = frame(composited, 8, 6);
+    EXPECT_EQ(a.data, b.data) << "frame " << f;
+    EXPECT_TRUE(near_rgba(a.at(3, 2), {3.5f / 8, 2.5f / 6, a.at(3, 2)[2], 1}));  // the layer's alpha is forced to 1
+  }
+}
+
 TEST_F(SceneTest, ImageInputIsUprightAndTheCompositeFillsAnyWindowSize) {
   // Top half red, bottom half blue.
   test::write_png_rows(dir_ / "pic.png", 4, {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}});
