@@ -1,6 +1,7 @@
 #include "kessel/midi_port.hpp"
 
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <cctype>
@@ -36,6 +37,19 @@ bool alsa_sequencer_available() {
   if (ok) snd_seq_close(seq);
   snd_lib_error_set_handler(nullptr);
   return ok;
+}
+
+void quiet_jack(const char*) {}
+
+// Whether a JACK server runs. JACK's own messages are silenced for good: they would only
+// repeat, on stderr, what the errors of this layer say.
+bool jack_server_available() {
+  jack_set_error_function(&quiet_jack);
+  jack_set_info_function(&quiet_jack);
+  jack_client_t* client = jack_client_open(client_name, JackNoStartServer, nullptr);
+  if (client == nullptr) return false;
+  jack_client_close(client);
+  return true;
 }
 
 }  // namespace
@@ -75,32 +89,27 @@ MidiInPort::MidiInPort(MidiInPort&&) noexcept = default;
 MidiInPort& MidiInPort::operator=(MidiInPort&&) noexcept = default;
 MidiInPort::~MidiInPort() = default;
 
-Result<MidiInPort> MidiInPort::create() {
+MidiInPort MidiInPort::create() {
   auto impl = std::make_unique<Impl>();
-  std::string failures;
-  // RtMidi's default constructor throws when ALSA is absent instead of trying JACK.
+  // RtMidi's default constructor throws when ALSA is absent instead of trying JACK, and
+  // its constructors complain on stderr: each system is asked quietly first.
   for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
-    if (api == RtMidi::LINUX_ALSA && !alsa_sequencer_available()) {
-      LUM_DEBUG("no ALSA sequencer");
-      failures = "no ALSA sequencer";
-      continue;
-    }
+    if (!(api == RtMidi::LINUX_ALSA ? alsa_sequencer_available() : jack_server_available())) continue;
     try {
       impl->in = std::make_unique<RtMidiIn>(api, client_name);
       impl->api = api;
+      impl->in->setErrorCallback(&Impl::on_error, impl.get());
       break;
     } catch (const RtMidiError& e) {
       LUM_DEBUG("{} MIDI not available: {}", RtMidi::getApiDisplayName(api), e.getMessage());
-      failures += failures.empty() ? e.getMessage() : "; " + e.getMessage();
     }
   }
-  if (!impl->in) return fail("no MIDI system: " + failures);
-  impl->in->setErrorCallback(&Impl::on_error, impl.get());
   return MidiInPort(std::move(impl));
 }
 
 std::vector<MidiPortInfo> MidiInPort::ports() {
   std::vector<MidiPortInfo> out;
+  if (!impl_->in) return out;
   const unsigned n = impl_->in->getPortCount();
   for (unsigned i = 0; i < n; ++i) {
     std::string full = impl_->in->getPortName(i);
@@ -111,6 +120,7 @@ std::vector<MidiPortInfo> MidiInPort::ports() {
 }
 
 Status MidiInPort::open(unsigned number, Callback callback) {
+  if (!impl_->in) return fail("invalid port");
   impl_->callback = std::move(callback);
   impl_->error.clear();
   try {
@@ -125,6 +135,9 @@ Status MidiInPort::open(unsigned number, Callback callback) {
   return {};
 }
 
-const char* MidiInPort::system() const { return impl_->api == RtMidi::LINUX_ALSA ? "ALSA" : "JACK"; }
+const char* MidiInPort::system() const {
+  if (!impl_->in) return "no ALSA sequencer and no JACK server";
+  return impl_->api == RtMidi::LINUX_ALSA ? "ALSA" : "JACK";
+}
 
 }  // namespace lum::kessel

@@ -32,8 +32,9 @@ class MidiInPort {
   // Called on the MIDI system's thread with the bytes of one message.
   using Callback = std::function<void(std::span<const std::uint8_t>)>;
 
-  // Errors only when neither ALSA nor JACK can make a client.
-  static Result<MidiInPort> create();
+  // On the ALSA sequencer, else on a running JACK server; with neither it lists no
+  // ports and opens none.
+  static MidiInPort create();
   MidiInPort(MidiInPort&&) noexcept;
   MidiInPort& operator=(MidiInPort&&) noexcept;
   ~MidiInPort();
@@ -43,7 +44,7 @@ class MidiInPort {
   // Opens a port, passing every kind of message to `callback`. Errors carry the
   // system's text.
   Status open(unsigned number, Callback callback);
-  // "ALSA" or "JACK".
+  // "ALSA", "JACK", or why there is neither.
   const char* system() const;
 
  private:

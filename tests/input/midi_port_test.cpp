@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -105,6 +108,19 @@ TEST(MidiPortNames, ClientPrefixAndAlsaAddressAreDropped) {
   EXPECT_EQ(kessel::short_port_name("a:b:c"), "b:c");
   EXPECT_EQ(kessel::short_port_name("plain"), "plain");
   EXPECT_EQ(kessel::short_port_name("x:Port 2"), "Port 2");
+}
+
+TEST(MidiPortWithoutAServer, NothingIsFoundAndTheReasonIsGiven) {
+  // A server name nobody runs; there is no ALSA sequencer on the test machines either.
+  setenv("JACK_DEFAULT_SERVER", ("lumtest_none_" + std::to_string(::getpid())).c_str(), 1);
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  const auto src = open_midi_port("Keyboard");
+  ASSERT_FALSE(src);
+  EXPECT_EQ(src.error().text(), "midi input port 'Keyboard' not found");
+  const std::string reason = src.error().chain().back();
+  EXPECT_TRUE(reason == "no MIDI input ports (no ALSA sequencer and no JACK server)" ||
+              reason.starts_with("MIDI input ports (ALSA)"))
+      << reason;
 }
 
 // Two virtual outputs named Keyboard and one named Pads, on a private JACK server.

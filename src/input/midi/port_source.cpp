@@ -89,9 +89,7 @@ MidiPortSource::~MidiPortSource() { port_.reset(); }
 
 Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value) {
   const MidiPortValue wanted = LUM_TRY(parse_midi_port_value(value));
-  auto created = kessel::MidiInPort::create();
-  if (!created) return fail("midi connect: " + created.error().joined());
-  kessel::MidiInPort port = std::move(*created);
+  kessel::MidiInPort port = kessel::MidiInPort::create();
   const std::vector<kessel::MidiPortInfo> ports = port.ports();
   const auto chosen = find_port_by_name(ports, wanted.name, wanted.index);
   if (!chosen)
