@@ -35,7 +35,8 @@ struct Scene {
   std::vector<platform::gl::Texture2D> image_textures;    // Img inputs in project order
   std::vector<platform::gl::TextureCube> cubemap_textures;  // Cubemap inputs in project order
   std::vector<vfx::EffectChain> chains;                   // project order
-  // Per chain, same index: the chain's 2D and cubemap output targets.
+  // Per chain, same index: the chain's 2D and cubemap output targets (the cubemap one
+  // empty unless the chain is read as a cubemap).
   std::vector<vfx::PingPongTexture> chain_textures;
   std::vector<vfx::PingPongTexture> chain_cubemaps;
   // Per chain: where a layer's result goes for the next layer, kept apart from the

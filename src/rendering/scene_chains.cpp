@@ -75,7 +75,9 @@ Result<vfx::PingPongTexture> cube_pair(vfx::ChainSize size) {
 
 Status make_targets(BuiltChain& built, vfx::ChainSize size) {
   built.texture = LUM_TRY(flat_pair(size));
-  built.cubemap = LUM_TRY(cube_pair(size));
+  // Only a chain read as a cubemap is ever drawn into its cube pair, and six float faces
+  // of max(W, H) are the largest thing a scene holds (2.8 GiB a pair at 3840x2160).
+  if (built.chain.used_as_cubemap) built.cubemap = LUM_TRY(cube_pair(size));
   const auto& layers = built.chain.layers;
   for (size_t k = 1; k < layers.size(); ++k) {
     auto& pair = vfx::reads_cubemap_input0(layers[k]) ? built.layer_cubemap : built.layer_texture;

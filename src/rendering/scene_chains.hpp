@@ -33,7 +33,7 @@ struct ChainBuildContext {
 struct BuiltChain {
   vfx::EffectChain chain;
   vfx::PingPongTexture texture;  // 2D output target
-  vfx::PingPongTexture cubemap;  // cubemap output target
+  vfx::PingPongTexture cubemap;  // cubemap output target, made only for a chain read as one
   // Results passed from one layer to the next, when a later layer reads that kind.
   std::optional<vfx::PingPongTexture> layer_texture;
   std::optional<vfx::PingPongTexture> layer_cubemap;

@@ -158,7 +158,12 @@ Result<Effect> instantiate_effect(std::string_view name, uint32_t width, uint32_
                  describe_ids(buffer_ids));
     }
     const auto mipmaps = choice.mipmaps ? gl::Mipmaps::Full : gl::Mipmaps::One;
-    effect.textures.push_back(LUM_TRY(PingPongTexture::new_2d(width, height, mipmaps, choice.vflip)));
+    // The image pass draws into a target of its caller's and no pass reads it, so its
+    // entry holds no textures (two float pictures of the output size).
+    if (pass.type == PassType::Image)
+      effect.textures.emplace_back();
+    else
+      effect.textures.push_back(LUM_TRY(PingPongTexture::new_2d(width, height, mipmaps, choice.vflip)));
     if (pass.type == PassType::Cubemap)
       effect.cubemap_textures.emplace_back(LUM_TRY(new_ping_pong_texture(face_size, mipmaps, choice.vflip)));
     else

@@ -213,7 +213,7 @@ TEST_F(RenderPasses, MipmapFilteredReadersGetMipmappedTargetsRegeneratedEachFram
                         world, 4, 4);
     const bool mipmapped = filter != Filter::Linear;
     EXPECT_EQ(effect.textures[0].texture(0).levels(), mipmapped ? 3u : 1u);
-    EXPECT_EQ(effect.textures[1].texture(0).levels(), 1u);  // the image pass
+    EXPECT_FALSE(effect.textures[1].texture(0).created());  // the image pass draws into its caller's target
     const auto img = render_frame(effect, world, rgba32f_target(4, 4));
     // Level 2 of a mipmapped buffer holds this frame's average, not undefined texels.
     if (mipmapped) {
