@@ -1,9 +1,12 @@
 #include "tests/support/jack/jack_server.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -11,6 +14,12 @@
 namespace lum::test {
 
 JackServer::JackServer() {
+  turn_.reset(::open("/tmp/lumatrope-test-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  // A test that hangs holding the lock is ended by its own timeout, which frees it.
+  if (turn_) {
+    while (::flock(turn_.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   static std::atomic<int> count{0};
   name_ = fmt::format("lumtest{}_{}", ::getpid(), count++);
   use_in_this_process();

@@ -1,11 +1,14 @@
 #pragma once
 // A private JACK server on the dummy backend for MIDI port tests, under a name of its
 // own; stopped by its pid. MIDI clients find it through JACK_DEFAULT_SERVER.
+// JACK servers of one user share a registry in /dev/shm, and two starting or stopping
+// at once can break each other: the tests' servers take turns through a file lock.
 #include <map>
 #include <optional>
 #include <string>
 
 #include "src/platform/process.hpp"
+#include "src/util/fd.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lum::test {
@@ -28,6 +31,7 @@ class JackServer {
   void use_in_this_process() const;
 
  private:
+  Fd turn_;  // held for the server's whole life; released last
   TempDir dir_;
   std::string name_;
   std::optional<platform::Child> jackd_;
