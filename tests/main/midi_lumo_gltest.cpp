@@ -207,5 +207,38 @@ TEST_F(MidiThroughLumo, AMidiFileDrivesTheTextureAndTheBeatClock) {
   }
 }
 
+TEST_F(MidiThroughLumo, AMidiFileIsReportedAndABadOneEndsTheRun) {
+  setenv("LUM_LOG", "info", 1);
+  // Two tracks: a conductor with the tempo, and a bass line with controllers on channel 1.
+  using ruvo::song_files::TrackBuilder;
+  TrackBuilder conductor;
+  conductor.meta(0, tenlo::MetaKind::TrackName, {'d', 'e', 'm', 'o'}).tempo(0, 500000);
+  TrackBuilder bass;
+  bass.meta(0, tenlo::MetaKind::TrackName, {'b', 'a', 's', 's'}).msg(0, {0xC1, 33}).msg(0, {0xB1, 7, 90});
+  bass.msg(30000, {0xB1, 7, 100}).msg(40000, {0xB1, 74, 64});
+  const std::uint8_t triad[] = {60, 64, 67};
+  for (int i = 0; i < 8; ++i) bass.note(8192u * i, 6000, triad[i % 3], 100, 1);
+  const auto bytes = tenlo::write_midi_data(ruvo::song_files::file_of({conductor.done(), bass.done()}, 480));
+  test::write_file(dir / "song.mid", std::string(bytes.begin(), bytes.end()));
+
+  platform::Child lumo = start({"-m", "song.mid", "rec", "-l", "1", "-o", (dir / "song.mp4").string()});
+  const platform::ExitStatus st = finish(lumo);
+  std::string logged = test::read_file(log);
+  ASSERT_TRUE(st.success()) << st.describe() << "\n" << logged;
+  for (const char* line : {"[INFO ] song name: song\n", "[INFO ] song.pitch_range: (60, 67)\n", "[INFO ] song key: Cmaj\n",
+                           "[INFO ] cc 7:Some(Volume), count 2\n[INFO ] cc 74:Some(FilterFreq), count 1\n",
+                           "[INFO ] [(15, Piano), (1, Bass)]\n"})
+    EXPECT_NE(logged.find(line), std::string::npos) << line << logged;
+
+  test::write_file(dir / "bad.mid", std::string("MThx\0\0\0\6\0\1\0\1\0\x60", 14));
+  lumo = start({"-m", "bad.mid", "rec", "-l", "1", "-o", (dir / "bad.mp4").string()});
+  const platform::ExitStatus bad = finish(lumo);
+  logged = test::read_file(log);
+  EXPECT_FALSE(bad.success()) << logged;
+  EXPECT_NE(logged.find("[ERROR] midi file loading failed: InvalidSMFFile(\"Invalid header magic\")\n"), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("Error: error loading midi file"), std::string::npos) << logged;
+}
+
 }  // namespace
 }  // namespace lum
