@@ -74,8 +74,7 @@ Status check_record_args(cli::RecordArgs& rec, const std::optional<std::filesyst
 }
 
 Status start_run(cli::Args args) {
-  detect_tool_version("ffmpeg");
-  detect_tool_version("ffprobe");
+  detect_ffmpeg_tools();
   RunSetup setup = LUM_TRY(prepare_run(args));
   const auto [width, height] = setup.resolution;
 

@@ -1,5 +1,6 @@
 #include "src/main/tools.hpp"
 
+#include <future>
 #include <string>
 
 #include "src/platform/process.hpp"
@@ -57,6 +58,12 @@ std::string version_message(std::string_view program) {
 
 void detect_tool_version(std::string_view program) {
   LUM_INFO("{} {}", program, version_message(program));
+}
+
+void detect_ffmpeg_tools() {
+  auto ffprobe = std::async(std::launch::async, [] { return version_message("ffprobe"); });
+  detect_tool_version("ffmpeg");
+  LUM_INFO("ffprobe {}", ffprobe.get());
 }
 
 }  // namespace lum

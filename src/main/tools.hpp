@@ -9,4 +9,8 @@ namespace lum {
 // text that is not UTF-8) or "<program> version parsing failed". Never fails.
 void detect_tool_version(std::string_view program);
 
+// detect_tool_version of ffmpeg, then of ffprobe: both run at once, so start-up waits
+// for the slower of the two only; the lines keep that order.
+void detect_ffmpeg_tools();
+
 }  // namespace lum

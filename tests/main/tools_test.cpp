@@ -27,6 +27,18 @@ TEST(DetectToolVersion, RealFfmpegAndFfprobe) {
   }
 }
 
+// Both probed at once, logged in the order ffmpeg, ffprobe.
+TEST(DetectToolVersion, FfmpegToolsTogetherInOrder) {
+  std::string logged;
+  log::set_capture(&logged);
+  detect_ffmpeg_tools();
+  log::set_capture(nullptr);
+  const auto second = logged.find('\n') + 1;
+  EXPECT_EQ(logged.substr(0, 24), "[INFO ] ffmpeg detected:") << logged;
+  EXPECT_EQ(logged.substr(second, 25), "[INFO ] ffprobe detected:") << logged;
+  EXPECT_EQ(logged.find('\n', second), logged.size() - 1) << logged;
+}
+
 TEST(DetectToolVersion, MissingTool) {
   EXPECT_EQ(logged_probe("lum-no-such-tool"), "[INFO ] lum-no-such-tool not found\n");
 }
