@@ -42,6 +42,16 @@ ROOT = Path(__file__).resolve().parent.parent
 SHADER = ROOT / "bench" / "rec_shader"
 
 
+def isolated_folder(tmp):
+    """The environment of a run kept apart from the user's own config and data, and a
+    copy of the benchmark shader in `tmp`."""
+    env = dict(os.environ, HOME=str(tmp), XDG_CONFIG_HOME=str(tmp / "config"),
+               XDG_DATA_HOME=str(tmp / "data"), LUM_LOG="warn")
+    shader = tmp / "shader"
+    shutil.copytree(SHADER, shader)
+    return env, shader
+
+
 def run_measured(argv, cwd, env=None, stdin=None, stdout=None):
     """Runs a process to its end; returns (seconds, peak resident KiB)."""
     start = time.monotonic()
@@ -104,11 +114,7 @@ def main():
     compare = []  # lum_readback_bench's own figures per round
     with tempfile.TemporaryDirectory(prefix="rec_bench_") as tmp:
         tmp = Path(tmp)
-        # Keep the user's own config and data out of the measurement.
-        env = dict(os.environ, HOME=str(tmp), XDG_CONFIG_HOME=str(tmp / "config"),
-                   XDG_DATA_HOME=str(tmp / "data"), LUM_LOG="warn")
-        shader = tmp / "shader"
-        shutil.copytree(SHADER, shader)
+        env, shader = isolated_folder(tmp)
         song = tmp / "song.wav"
         if args.audio:
             subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",

@@ -10,15 +10,13 @@ Without a display it runs itself under xvfb-run (with a screen large enough for 
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-SHADER = ROOT / "bench" / "rec_shader"
+from rec_bench import ROOT, isolated_folder
 
 
 def hwm_kib(pid):
@@ -57,10 +55,7 @@ def main():
     lumo = Path(args.build).resolve() / "lumo"
     with tempfile.TemporaryDirectory(prefix="rec_memory_") as tmp:
         tmp = Path(tmp)
-        env = dict(os.environ, HOME=str(tmp), XDG_CONFIG_HOME=str(tmp / "config"),
-                   XDG_DATA_HOME=str(tmp / "data"), LUM_LOG="warn")
-        shader = tmp / "shader"
-        shutil.copytree(SHADER, shader)
+        env, shader = isolated_folder(tmp)
         out = tmp / "rec.mp4"
         start = time.monotonic()
         proc = subprocess.Popen([lumo, "-i", shader, "-s", args.size, "-r", str(args.fps), "rec", "-l",
