@@ -281,8 +281,9 @@ TEST_F(RecordEndToEnd, RecordingKeepsEachPixelOfTheShader) {
   ASSERT_GE(frames.count(), 1u);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x)
-      if (!(x == 5 && y == 8 - 1 - 3))  // rows are top first, fragment rows bottom first
+      if (!(x == 5 && y == 8 - 1 - 3)) {  // rows are top first, fragment rows bottom first
         EXPECT_EQ(str(frames.at(0, x, y)), str({255, 255, 255})) << "at " << x << "," << y;
+      }
 }
 
 // -e with a WAV: FFV1 video and FLAC audio in a Matroska file.

@@ -43,7 +43,9 @@ TEST(MediaTables, RowsAndShape) {
     for (const auto& p : table) {
       EXPECT_TRUE(ids.insert(p.id).second) << p.id;
       EXPECT_TRUE(p.path.empty() || p.path.starts_with("/media/a/") || p.path.starts_with("/media/previz/")) << p.path;
-      if (p.path.starts_with("/media/a/")) EXPECT_EQ(p.path.find('.'), 9u + 64u) << p.path;
+      if (p.path.starts_with("/media/a/")) {
+        EXPECT_EQ(p.path.find('.'), 9u + 64u) << p.path;
+      }
     }
   }
   struct Row {
