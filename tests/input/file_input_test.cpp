@@ -1,6 +1,7 @@
 #include "src/input/audio/file_input.hpp"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <array>
 #include <cmath>
@@ -179,6 +180,32 @@ TEST_F(FileInputTest, RecognisesContentNotNames) {
   auto flac = AudioFileInput::open(dir_ / "song.wav", std::nullopt);
   ASSERT_FALSE(flac);
   EXPECT_EQ(flac.error().joined(), "Unrecognized format");
+}
+
+TEST_F(FileInputTest, FloatWavsKeepTheirLevel) {
+  // Full scale maps to the 16-bit ends; louder samples clip and NaN is silence.
+  const std::vector<double> samples = {1.0, -1.0, 0.5, -0.5, 0.0, 2.0, -3.0, std::nan("")};
+  const std::vector<float> expect = {1.f, -1.f, sample_to_f32(16384), -0.5f, 0.f, 1.f, -1.f, 0.f};
+  for (const int sub : {SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE}) {
+    const auto path = dir_ / "float.wav";
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | sub;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    ASSERT_EQ(sf_writef_double(f, samples.data(), static_cast<sf_count_t>(samples.size())),
+              static_cast<sf_count_t>(samples.size()));
+    sf_close(f);
+
+    auto in = AudioFileInput::open(path, std::nullopt);
+    ASSERT_TRUE(in) << in.error().joined();
+    Window w{};
+    PeakFollower peak(44100);
+    ASSERT_FALSE(in->update(60, peak, w));
+    // 8 samples delivered of the 735 due: they sit right after the 2048 - 735 rotated-in zeros.
+    for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_EQ(w[audio_window_len - 735 + i], expect[i]) << sub << " " << i;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace lum::input {
@@ -21,6 +22,19 @@ bool taken_format(int format) {
     default:
       return false;
   }
+}
+
+bool float_subformat(int format) {
+  const int sub = format & SF_FORMAT_SUBMASK;
+  return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+}
+
+// Full scale either way, so that 1.0 and -1.0 come back exactly from the 16-bit samples;
+// louder samples are clipped, NaN is silence.
+std::int16_t float_to_i16(float x) {
+  if (!(x == x)) return 0;
+  const float scaled = x < 0.f ? x * 32768.f : x * 32767.f;
+  return static_cast<std::int16_t>(std::lrint(std::clamp(scaled, -32768.f, 32767.f)));
 }
 
 }  // namespace
@@ -40,14 +54,26 @@ Result<AudioFileDecoder> AudioFileDecoder::open(const std::filesystem::path& pat
     return fail("Unrecognized format");
   d.channels_ = static_cast<std::uint16_t>(info.channels);
   d.sample_rate_ = static_cast<std::uint32_t>(info.samplerate);
+  d.float_samples_ = float_subformat(info.format);
   return d;
 }
 
 std::size_t AudioFileDecoder::read(std::span<std::int16_t> out) {
   const sf_count_t want = static_cast<sf_count_t>(out.size() / channels_);
   if (want == 0) return 0;
+  if (float_samples_) return read_float(out, static_cast<std::size_t>(want));
   const sf_count_t got = sf_readf_short(file_.get(), out.data(), want);
   return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+std::size_t AudioFileDecoder::read_float(std::span<std::int16_t> out, std::size_t frames) {
+  float_scratch_.resize(frames * channels_);
+  const sf_count_t got = sf_readf_float(file_.get(), float_scratch_.data(), static_cast<sf_count_t>(frames));
+  if (got <= 0) return 0;
+  const auto n = static_cast<std::size_t>(got);
+  std::transform(float_scratch_.begin(), float_scratch_.begin() + static_cast<std::ptrdiff_t>(n * channels_), out.begin(),
+                 float_to_i16);
+  return n;
 }
 
 std::uint64_t AudioFileDecoder::skip(std::uint64_t n) {
