@@ -60,6 +60,12 @@ Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
                                              const std::optional<std::filesystem::path>& audio,
                                              std::optional<float> time, const std::filesystem::path& injector) {
   const auto plan = LUM_TRY(plan_finalize(args, audio, time));
+  // A capture device (or "-") is a valid audio value for a run, but there is no file
+  // of its sound to mux; ffmpeg would only fail on it.
+  std::error_code ec;
+  if (!std::filesystem::exists(*audio, ec))
+    return std::unexpected(
+        Error("missing audio file: -a <path>").caused_by(fmt::format("no file at `{}`", audio->string())));
   LUM_TRY(run_command(true, plan.argv));
   if (!plan.inject) return plan.output;
 

@@ -27,7 +27,8 @@ Result<FinalizePlan> plan_finalize(const cli::FinalizeArgs& args, const std::opt
 // injects metadata when asked. Returns the file that holds the result: the "_360" file
 // after a successful injection (the "_final" file is then deleted, but only when the
 // "_360" file is playable), else the "_final" file. A failed injection is logged, not
-// returned.
+// returned. An audio value that names no file (a capture device) is refused before
+// ffmpeg runs.
 Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
                                              const std::optional<std::filesystem::path>& audio,
                                              std::optional<float> time);

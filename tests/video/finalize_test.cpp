@@ -105,10 +105,15 @@ TEST_F(Finalize, RefusedArguments) {
     FinalizeArgs args;
     bool audio;
     std::string err;
+    std::filesystem::path audio_value = "song.wav";
   };
   const std::string pcm = "use a pcm codec for ambisonic audio. other codecs interpret it wrongly.";
   const Case cases[] = {
       {fin("rec.mp4"), false, "missing audio file: -a <path>"},
+      // The values of live capture name no file: refused before ffmpeg runs.
+      {fin("rec.mp4"), true, "missing audio file: -a <path>: no file at `-`", "-"},
+      {fin("rec.mp4"), true, "missing audio file: -a <path>: no file at `Monitor of Null Output`",
+       "Monitor of Null Output"},
       {fin("rec.mp4", [](auto& a) { a.ambix = true; a.ac = AudioCodec::Aac; }), true, pcm},
       {fin("rec.mp4", [](auto& a) { a.ambix = true; a.ac = AudioCodec::LibfdkAac; }), true, pcm},
       {fin("rec.mp4", [](auto& a) { a.out = "rec.mp4"; a.overwrite = true; }), true,
@@ -119,7 +124,7 @@ TEST_F(Finalize, RefusedArguments) {
       {fin("rec.mp4", [](auto& a) { a.out = "clips/"; }), true, "no file name in the output path `clips/`"},
   };
   for (const auto& c : cases) {
-    auto r = finalize_video(c.args, c.audio ? std::optional<std::filesystem::path>("song.wav") : std::nullopt,
+    auto r = finalize_video(c.args, c.audio ? std::optional<std::filesystem::path>(c.audio_value) : std::nullopt,
                             std::nullopt, dir() / "no-injector");
     ASSERT_FALSE(r) << c.err;
     EXPECT_EQ(r.error().joined(), c.err);
