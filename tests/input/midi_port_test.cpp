@@ -168,6 +168,20 @@ TEST_F(MidiPortOnJack, TheSecondPortOfANameDeliversItsMessagesInOrder) {
   EXPECT_TRUE((*src)->update().empty());
 }
 
+TEST_F(MidiPortOnJack, APortWhoseNameHoldsAColonIsNamedWhole) {
+  RtMidiOut split(RtMidi::UNIX_JACK, "fourth");
+  split.openVirtualPort("Left: Keys");
+  auto src = open_midi_port("Left: Keys");
+  ASSERT_TRUE(src) << src.error().joined();
+  Bytes note{0x90, 61, 90};
+  split.sendMessage(&note);
+  EXPECT_EQ(take(**src, 1), (std::vector<ChanHighLvlMsg>{{0, narvo::NoteOn{61, 90, std::nullopt}}}));
+  // Other values still split at their first colon.
+  const auto index = open_midi_port("Left: Keys:1");
+  ASSERT_FALSE(index);
+  EXPECT_EQ(index.error().joined(), "midi port index: invalid digit found in string");
+}
+
 TEST_F(MidiPortOnJack, UnknownPortsFailWithTheListing) {
   for (const char* value : {"keyboard", "Keyboard:2", "Pad"}) {
     SCOPED_TRACE(value);

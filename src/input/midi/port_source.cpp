@@ -88,10 +88,15 @@ MidiPortSource::MidiPortSource(std::shared_ptr<MidiMessageQueue> queue, kessel::
 MidiPortSource::~MidiPortSource() { port_.reset(); }
 
 Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value) {
-  const MidiPortValue wanted = LUM_TRY(parse_midi_port_value(value));
   kessel::MidiInPort port = kessel::MidiInPort::create();
   const std::vector<kessel::MidiPortInfo> ports = port.ports();
-  const auto chosen = find_port_by_name(ports, wanted.name, wanted.index);
+  // A port whose own name holds a colon (JACK allows one) could not be named otherwise.
+  MidiPortValue wanted{std::string(value), 0};
+  auto chosen = find_port_by_name(ports, wanted.name, 0);
+  if (!chosen) {
+    wanted = LUM_TRY(parse_midi_port_value(value));
+    chosen = find_port_by_name(ports, wanted.name, wanted.index);
+  }
   if (!chosen)
     return std::unexpected(Error(fmt::format("midi input port '{}' not found", wanted.name))
                                .caused_by(port_listing(ports, port.system())));

@@ -60,7 +60,8 @@ class MidiPortSource final : public MidiSource {
   std::optional<kessel::MidiInPort> port_;
 };
 
-// Chooses the port the value names and opens it. Errors: the index's, "midi input
+// Chooses the port the value names and opens it; a port named by the whole value (a
+// name with a colon) comes before "name:index". Errors: the index's, "midi input
 // port '<name>' not found" (with the ports there are), "midi connect: <system text>".
 Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value);
 
