@@ -1,10 +1,10 @@
 #include "src/video/input.hpp"
 
-#include <fstream>
 #include <span>
 
 #include "src/platform/camera.hpp"
 #include "src/util/log.hpp"
+#include "src/util/regular_file.hpp"
 #include "src/video/ffmpeg.hpp"
 #include "src/video/input_commands.hpp"
 
@@ -24,11 +24,10 @@ Result<std::vector<std::string>> camera_command(const CameraSource& camera, std:
   return camera_reader_argv(platform::camera_input_args(*device, camera.width, camera.height, camera.fps), run_fps);
 }
 
-// The file must open for reading and must not be a folder.
+// The file must open for reading and be a regular file: a folder is none, and a FIFO
+// would hold the scene build until a writer came.
 Status check_video_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, ec) || ec) return fail("video file not found");
+  if (!open_regular_file(path)) return fail("video file not found");
   return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "src/platform/process.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/unreadable_files.hpp"
 #include "tests/support/wav_file.hpp"
 
 namespace lum::input {
@@ -145,12 +146,14 @@ TEST_F(FileInputTest, RefusesWhatItDoesNotTake) {
   ramp(100, 22050, "slow.wav");
   test::write_file(dir_ / "notes.txt", "this is no audio at all, just some words in a file\n");
   std::filesystem::create_directory(dir_ / "folder");
+  test::plant_unreadable(test::Unreadable::Fifo, dir_ / "fifo");  // no writer ever comes
   struct Case {
     const char* name;
-    const char* error;
+    std::string error;
   };
-  for (const Case c : {Case{"slow.wav", "22050"}, Case{"notes.txt", "Unrecognized format"},
-                       Case{"folder", "Is a directory"}, Case{"missing.wav", "No such file or directory"}}) {
+  for (const Case& c : {Case{"slow.wav", "22050"}, Case{"notes.txt", "Unrecognized format"},
+                        Case{"folder", "Is a directory"}, Case{"missing.wav", "No such file or directory"},
+                        Case{"fifo", (dir_ / "fifo").string() + " is not a regular file"}}) {
     auto in = AudioFileInput::open(dir_ / c.name, std::nullopt);
     ASSERT_FALSE(in) << c.name;
     EXPECT_EQ(in.error().joined(), c.error) << c.name;

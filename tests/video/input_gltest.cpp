@@ -6,6 +6,7 @@
 
 #include "src/util/log.hpp"
 #include "tests/support/gl/headless_gl.hpp"
+#include "tests/support/unreadable_files.hpp"
 #include "tests/video/media.hpp"
 
 namespace lum::video {
@@ -64,12 +65,13 @@ TEST_F(VideoInputTest, VideoFileAdvancesOneFramePerUpdateFromItsStart) {
 TEST_F(VideoInputTest, VideoFileErrors) {
   test::write_file("notes.txt", "not a video");
   std::filesystem::create_directory("folder.mp4");
+  test::plant_unreadable(test::Unreadable::Fifo, "fifo.mp4");  // no writer ever comes
   struct Case {
     std::filesystem::path path;
     std::string text;
   };
   for (const Case& c : {Case{"missing.mp4", "video file not found"}, Case{"folder.mp4", "video file not found"},
-                        Case{"notes.txt", "ffprobe"}}) {
+                        Case{"fifo.mp4", "video file not found"}, Case{"notes.txt", "ffprobe"}}) {
     const auto got = open_video_file_input(c.path, std::nullopt, 0, 30, {});
     ASSERT_FALSE(got) << c.path;
     EXPECT_EQ(got.error().text(), c.text) << got.error().joined();

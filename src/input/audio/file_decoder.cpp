@@ -1,12 +1,9 @@
 #include "src/input/audio/file_decoder.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
+
+#include "src/util/regular_file.hpp"
 
 namespace lum::input {
 namespace {
@@ -41,11 +38,8 @@ std::int16_t float_to_i16(float x) {
 
 Result<AudioFileDecoder> AudioFileDecoder::open(const std::filesystem::path& path) {
   AudioFileDecoder d;
-  d.fd_ = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!d.fd_) return fail(std::strerror(errno));
-  // A folder opens on Linux; reading it is what fails, so say so now.
-  struct stat st{};
-  if (::fstat(d.fd_.get(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
+  // A folder gives the system's "Is a directory"; a FIFO is refused instead of waited on.
+  d.fd_ = LUM_TRY(open_regular_file(path));
 
   SF_INFO info{};
   d.file_.reset(sf_open_fd(d.fd_.get(), SFM_READ, &info, SF_FALSE));
