@@ -17,6 +17,8 @@ pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 # Asked directly whether the sequencer or a server exists before RtMidi tries them.
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+# Asked before SDL's PulseAudio driver starts, which crashes on a server without a sink.
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 if(LUM_BUILD_TESTS)
   find_package(GTest REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libfmt-dev libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev
   libcurl4-openssl-dev ca-certificates rapidjson-dev libre2-dev libicu-dev libstb-dev
-  libsndfile1-dev libfftw3-dev zlib1g-dev
+  libsndfile1-dev libfftw3-dev zlib1g-dev libpulse-dev
   # RtMidi with JACK 2 (its dev alternative would pull JACK 1, which removes jackd2).
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

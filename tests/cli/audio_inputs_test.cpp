@@ -12,6 +12,7 @@ TEST(AudioInputsCommand, PrintsTheDevicesThatCanBeCaptured) {
     bool server;
     std::string sink;
     std::string out;
+    bool with_sink = true;
   };
   const Case cases[] = {
       {true, "", "audio devices with default output stream config: [\n    \"Monitor of Null Output\",\n]\n"},
@@ -19,9 +20,11 @@ TEST(AudioInputsCommand, PrintsTheDevicesThatCanBeCaptured) {
       {true, R"(Desk "A" \ B)",
        "audio devices with default output stream config: [\n    \"Monitor of Desk \\\"A\\\" \\\\ B\",\n]\n"},
       {false, "", "audio devices with default output stream config: []\n"},
+      // SDL's PulseAudio driver would crash on a server without a sink: it is passed over.
+      {true, "", "audio devices with default output stream config: []\n", false},
   };
   for (const Case& c : cases) {
-    PulseServer pulse(c.server, c.sink);
+    PulseServer pulse(c.server, c.sink, c.with_sink);
     ASSERT_EQ(pulse.error(), "");
     pulse.use_in_this_process();
     setenv("LUM_LOG", "info", 1);

@@ -99,15 +99,20 @@ TEST(LiveCapture, ANamedDeviceMustMatchExactly) {
   }
 }
 
+// No server, or one without a sink (on which SDL's PulseAudio driver would crash).
 TEST(LiveCapture, WithoutAServerThereIsNothingToCapture) {
-  test::PulseServer nothing(false);
-  nothing.use_in_this_process();
-  const std::pair<std::optional<std::string>, std::string> cases[] = {
-      {std::nullopt, "no default audio device"}, {"Monitor of Null Output", "audio device not found"}};
-  for (const auto& [name, error] : cases) {
-    auto in = open_live_audio_input(name);
-    ASSERT_FALSE(in);
-    EXPECT_EQ(in.error().joined(), error);
+  for (const bool server : {false, true}) {
+    SCOPED_TRACE(server);
+    test::PulseServer nothing(server, "", false);
+    ASSERT_EQ(nothing.error(), "");
+    nothing.use_in_this_process();
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "no default audio device"}, {"Monitor of Null Output", "audio device not found"}};
+    for (const auto& [name, error] : cases) {
+      auto in = open_live_audio_input(name);
+      ASSERT_FALSE(in);
+      EXPECT_EQ(in.error().joined(), error);
+    }
   }
 }
 

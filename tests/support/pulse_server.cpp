@@ -50,7 +50,7 @@ pid_t spawn_with_env(const std::vector<std::string>& argv, const std::map<std::s
 
 }  // namespace
 
-PulseServer::PulseServer(bool start_server, const std::string& sink_description) {
+PulseServer::PulseServer(bool start_server, const std::string& sink_description, bool with_sink) {
   fs::create_directories(dir_ / "run");
   fs::permissions(dir_ / "run", fs::perms::owner_all);
   fs::create_directories(dir_ / "home");
@@ -59,7 +59,7 @@ PulseServer::PulseServer(bool start_server, const std::string& sink_description)
   auto env = client_env();
   env["HOME"] = (dir_ / "home").string();
   env["XDG_CONFIG_HOME"] = (dir_ / "home").string();
-  // A server without any sink would crash SDL's audio start.
+  // A server without any sink crashed SDL's audio start; only its own test asks for one.
   std::string sink = "--load=module-null-sink";
   if (!sink_description.empty()) {
     std::string quoted;
@@ -69,9 +69,11 @@ PulseServer::PulseServer(bool start_server, const std::string& sink_description)
     }
     sink += " sink_properties='device.description=\"" + quoted + "\"'";
   }
-  pid_ = spawn_with_env({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", sink,
-                         "--load=module-native-protocol-unix auth-anonymous=1"},
-                        env, dir_ / "pulse.log");
+  // The sink is module 0 (tests unload it by that number).
+  std::vector<std::string> argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no"};
+  if (with_sink) argv.push_back(sink);
+  argv.push_back("--load=module-native-protocol-unix auth-anonymous=1");
+  pid_ = spawn_with_env(argv, env, dir_ / "pulse.log");
   if (pid_ < 0) {
     error_ = "fork failed";
     return;

@@ -15,8 +15,9 @@ namespace lum::test {
 
 class PulseServer {
  public:
-  // `sink_description` names the null sink instead of PulseAudio's "Null Output".
-  explicit PulseServer(bool start_server = true, const std::string& sink_description = "");
+  // `sink_description` names the null sink instead of PulseAudio's "Null Output";
+  // without `with_sink` the server has no sink (and no source) at all.
+  explicit PulseServer(bool start_server = true, const std::string& sink_description = "", bool with_sink = true);
   ~PulseServer();
   PulseServer(const PulseServer&) = delete;
   PulseServer& operator=(const PulseServer&) = delete;
