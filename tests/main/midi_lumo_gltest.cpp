@@ -207,6 +207,43 @@ TEST_F(MidiThroughLumo, AMidiFileDrivesTheTextureAndTheBeatClock) {
   }
 }
 
+TEST_F(MidiThroughLumo, TheStartBeatIsTheProjectsShiftUnlessDIsGiven) {
+  // The project shifts the clip by two beats; -d replaces that shift, it does not add to it.
+  const fs::path project = dir / "project.ron";
+  test::write_file(project, "#![enable(implicit_some, unwrap_newtypes)]\n(\n\tshift_midi_beats: 2,\n\tshaders: { \"m\": \"" +
+                                shader.string() +
+                                "\" },\n\tchains: [ ( id: \"main\", inputs: [], layers: [ ( fx: \"m\", cfg: {} ) ] ) ],\n"
+                                "\toutput: ( id: \"main\", cubemap: false ),\n)\n");
+  // 120 bpm, channel 1: on beat k a half-beat note of pitch 40 + k.
+  using ruvo::song_files::TrackBuilder;
+  TrackBuilder t;
+  t.tempo(0, 500000);
+  for (std::uint8_t k = 0; k < 16; ++k) t.note(8192u * k, 4096, static_cast<std::uint8_t>(40 + k));
+  const auto bytes = tenlo::write_midi_data(ruvo::song_files::file_of({t.done()}));
+  test::write_file(dir / "song.mid", std::string(bytes.begin(), bytes.end()));
+
+  struct Case {
+    std::vector<std::string> options;
+    int first_pitch;  // the note at the start position: the earlier ones are applied unlogged
+  };
+  const Case cases[] = {{{}, 42}, {{"-t", "1", "-d", "1"}, 43}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"-m", "song.mid"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"rec", "-e", "-l", "1", "-o", (dir / ("start" + std::to_string(c.first_pitch) + ".mkv")).string()});
+    platform::Child lumo = start(args, project);
+    const platform::ExitStatus st = finish(lumo);
+    const std::string logged = test::read_file(log);
+    ASSERT_TRUE(st.success()) << st.describe() << "\n" << logged;
+    const std::size_t first = logged.find("msg: ");
+    ASSERT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(logged.substr(first, logged.find('\n', first) - first),
+              "msg: ChanHighLvlMsg { channel: 1, msg: NoteOn { pitch: " + std::to_string(c.first_pitch) +
+                  ", vel: 100, len: Some(4096) } }")
+        << c.first_pitch;
+  }
+}
+
 TEST_F(MidiThroughLumo, AMidiFileIsReportedAndABadOneEndsTheRun) {
   setenv("LUM_LOG", "info", 1);
   // Two tracks: a conductor with the tempo, and a bass line with controllers on channel 1.
