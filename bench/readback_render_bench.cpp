@@ -134,18 +134,7 @@ double time_frames(const Options& o, Frame&& frame) {
 // images' buffers come straight back, as the recorder's writer gives them back.
 double run_ours(Bench& b) {
   const Options& o = b.o;
-  screenshot::ReadbackQueue queue(screenshot::ReadbackBound{});
-  const video::FrameLayout layout =
-      gl::native_rgba_order(0) == gl::PixelFormat::Bgra ? video::FrameLayout::Bgra : video::FrameLayout::Rgba;
-  std::uint64_t collected = 0;
   std::vector<std::vector<std::uint8_t>> spare;
-  auto take = [&](std::vector<screenshot::ReadbackImage> images) {
-    for (auto& img : images) {
-      ++collected;
-      write_raw(b, img.pixels, img.layout);
-      spare.push_back(std::move(img.pixels));
-    }
-  };
   auto recycled = [&] {
     std::vector<std::uint8_t> buffer;
     if (!spare.empty()) {
@@ -154,13 +143,24 @@ double run_ours(Bench& b) {
     }
     return buffer;
   };
+  screenshot::ReadbackQueue queue(screenshot::ReadbackBound{}, recycled);
+  const video::FrameLayout layout =
+      gl::native_rgba_order(0) == gl::PixelFormat::Bgra ? video::FrameLayout::Bgra : video::FrameLayout::Rgba;
+  std::uint64_t collected = 0;
+  auto take = [&](std::vector<screenshot::ReadbackImage> images) {
+    for (auto& img : images) {
+      ++collected;
+      write_raw(b, img.pixels, img.layout);
+      spare.push_back(std::move(img.pixels));
+    }
+  };
   double seconds = time_frames(o, [&](const vfx::FrameUniforms& u) {
     const auto size = b.display.drawable_size();
     if (size.width != o.width || size.height != o.height) panic("the window does not have the recording's size");
     const vfx::RenderInputs inputs{u, b.assets, {}};
     ok(rendering::render_scene_frame(b.scene, {nullptr, size.width, size.height}, inputs), "render");
     ok(queue.start_window(size.width, size.height, layout), "read-back");
-    take(ok(queue.take_ready(recycled), "collect"));
+    take(ok(queue.take_ready(), "collect"));
     b.display.swap();
     queue.next_frame();
   });

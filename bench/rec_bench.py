@@ -136,8 +136,9 @@ def main():
             t, mem = run_measured([readback, "--shader", shader, "--path", "ours", "--frames", str(n), *common],
                                   cwd=tmp, env=env, stdout=subprocess.DEVNULL)
             runs["b"].append((n / t, mem))
-            # (d) the yardstick and the ratio, in one process
-            compare.append(run_compare([readback, "--shader", shader, "--frames", str(n), "--rounds", "1", *common],
+            # (d) the yardstick and the ratio, in one process: rounds of both in turn (A B,
+            # B A, A B), so a change of the machine's speed meets both alike
+            compare.append(run_compare([readback, "--shader", shader, "--frames", str(n), "--rounds", "3", *common],
                                        cwd=tmp, env=env))
             # (c) the encoder alone on the same frames, with the recorder's arguments
             with open(raw, "rb") as stream:

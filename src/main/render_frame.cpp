@@ -46,8 +46,7 @@ void begin_window_frame(const RunState& s) {
       s.display != nullptr ? s.display->drawable_size() : platform::DrawableSize{s.width, s.height};
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
-  glClearColor(0.f, 0.f, 0.f, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // No clear here: the scene clears the frame to opaque black itself, or draws over all of it.
 }
 
 vfx::LiveTextures live_textures(RenderInputs& in) {

@@ -108,8 +108,12 @@ void FrameTarget::bind() const {
 
 Status render_scene_frame(Scene& scene, const FrameTarget& target, const vfx::RenderInputs& inputs) {
   target.bind();
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // A target the output is drawn straight into is covered whole; clearing it first is
+  // work for nothing.
+  if (!draws_output_directly(scene, scene.output_chain, target)) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   rotate_view(scene.view);
   for (size_t i = 0; i < scene.chains.size(); ++i)
     LUM_TRY_CTX(render_chain(scene, i, inputs, target), fmt::format("rendering chain `{}`", scene.chains[i].id));

@@ -22,8 +22,10 @@ struct FrameTarget {
 };
 
 // Clears the target to opaque black, turns the view, renders every chain and
-// composites the output chain into the target. Nothing is presented. A draw the GL
-// layer refuses ends the frame with its error.
+// composites the output chain into the target; when the target shows the output 1:1 and
+// no chain reads it, the output is drawn straight into the target, which it covers whole
+// (no clear then). Nothing is presented. A draw the GL layer refuses ends the frame with
+// its error.
 Status render_scene_frame(Scene& scene, const FrameTarget& target, const vfx::RenderInputs& inputs);
 
 // Takes a frame into each camera and video input's texture, in list order: a video file

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "src/platform/gl/capabilities.hpp"
 #include "src/util/log.hpp"
 
 namespace lum::screenshot {
@@ -20,9 +21,6 @@ gl::PixelFormat pixel_format(video::FrameLayout layout) {
   return gl::PixelFormat::Rgb;
 }
 
-std::size_t image_bytes(std::uint32_t w, std::uint32_t h, video::FrameLayout layout) {
-  return std::size_t{w} * h * video::bytes_per_pixel(layout);
-}
 }  // namespace
 
 Result<gl::Buffer> ReadbackQueue::take_buffer(std::size_t bytes) {
@@ -42,60 +40,71 @@ Result<gl::Buffer> ReadbackQueue::take_buffer(std::size_t bytes) {
 Status ReadbackQueue::start(const gl::Framebuffer& source, video::FrameLayout layout) {
   const std::uint32_t w = source.width(), h = source.height();
   if (!source.created() || w == 0 || h == 0) return fail("read-back of a framebuffer without an attachment");
-  gl::Buffer buffer = LUM_TRY_CTX(take_buffer(image_bytes(w, h, layout)), "read-back buffer");
-  LUM_TRY_CTX(source.read_pixels_into(buffer, 0, 0, 0, w, h, pixel_format(layout), gl::PixelType::U8),
-              "starting a read-back");
-  push(std::move(buffer), w, h, layout);
-  return {};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source.id());
+  return with_context(read_bound(w, h, layout), "starting a read-back");
 }
 
 Status ReadbackQueue::start_window(std::uint32_t width, std::uint32_t height, video::FrameLayout layout) {
   if (width == 0 || height == 0) return failf("read-back of a window of {}x{}", width, height);
-  gl::Buffer buffer = LUM_TRY_CTX(take_buffer(image_bytes(width, height, layout)), "read-back buffer");
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
-  buffer.bind();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl::to_gl(pixel_format(layout)),
-               GL_UNSIGNED_BYTE, nullptr);
-  gl::Buffer::unbind(gl::BufferKind::PixelPack);
-  push(std::move(buffer), width, height, layout);
-  return {};
+  return with_context(read_bound(width, height, layout), "starting a read-back");
 }
 
-void ReadbackQueue::push(gl::Buffer buffer, std::uint32_t width, std::uint32_t height, video::FrameLayout layout) {
-  pending_bytes_ += buffer.size();
-  pending_.push_back({frame_ + delay_, std::move(buffer), gl::Fence::create(), width, height, layout});
+Status ReadbackQueue::read_bound(std::uint32_t width, std::uint32_t height, video::FrameLayout layout) {
+  if (!at_once_) at_once_ = bounded_ && !bound_.pixel_buffers.value_or(!gl::renders_on_cpu());
+  Pending entry;
+  entry.target_frame = frame_ + delay_;
+  entry.image.width = width;
+  entry.image.height = height;
+  entry.image.layout = layout;
+  const GLenum format = gl::to_gl(pixel_format(layout));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (*at_once_) {
+    entry.image.pixels = image_buffer();
+    entry.image.pixels.resize(entry.image.expected_size());  // a recycled buffer has the size already
+    gl::Buffer::unbind(gl::BufferKind::PixelPack);
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, GL_UNSIGNED_BYTE,
+                 entry.image.pixels.data());
+  } else {
+    entry.buffer = LUM_TRY_CTX(take_buffer(entry.image.expected_size()), "read-back buffer");
+    entry.buffer.bind();
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, GL_UNSIGNED_BYTE, nullptr);
+    gl::Buffer::unbind(gl::BufferKind::PixelPack);
+    entry.fence = gl::Fence::create();
+  }
+  pending_bytes_ += entry.image.expected_size();
+  pending_.push_back(std::move(entry));
+  return {};
 }
 
 bool ReadbackQueue::due(const Pending& front) const {
   if (!bounded_) return front.target_frame <= frame_;  // `<=`: nothing is ever left behind at the front
   // Beyond the bound the oldest is due whether or not its copy has finished (pop waits).
   const bool over = pending_.size() > 1 && (pending_.size() > bound_.frames || pending_bytes_ > bound_.bytes);
-  return over || front.fence.signalled();
+  return over || !front.buffer.created() || front.fence.signalled();
 }
 
-Result<std::vector<ReadbackImage>> ReadbackQueue::take_ready(const ImageBufferSource& buffers) {
+Result<std::vector<ReadbackImage>> ReadbackQueue::take_ready() {
   std::vector<ReadbackImage> out;
-  while (!pending_.empty() && due(pending_.front())) out.push_back(LUM_TRY(pop(buffers ? buffers() : std::vector<std::uint8_t>{})));
+  while (!pending_.empty() && due(pending_.front())) out.push_back(LUM_TRY(pop()));
   return out;
 }
 
-Result<ReadbackImage> ReadbackQueue::pop(std::vector<std::uint8_t> into) {
+Result<ReadbackImage> ReadbackQueue::pop() {
   if (pending_.empty()) panic("read-back of an empty queue");
   Pending entry = std::move(pending_.front());
   pending_.pop_front();
-  pending_bytes_ -= entry.buffer.size();
-  ReadbackImage image;
-  image.width = entry.width;
-  image.height = entry.height;
-  image.layout = entry.layout;
-  image.pixels = std::move(into);
-  image.pixels.resize(image.expected_size());  // a recycled buffer has the size already
-  LUM_TRY_CTX(entry.fence.wait(), "reading back a frame");
-  LUM_TRY_CTX(entry.buffer.read(0, std::as_writable_bytes(std::span(image.pixels))), "reading back a frame");
-  free_.push_back(std::move(entry.buffer));
-  return image;
+  pending_bytes_ -= entry.image.expected_size();
+  if (entry.buffer.created()) {
+    entry.image.pixels = image_buffer();
+    entry.image.pixels.resize(entry.image.expected_size());  // a recycled buffer has the size already
+    // Waits for the copy if it is still running.
+    LUM_TRY_CTX(entry.fence.wait(), "reading back a frame");
+    LUM_TRY_CTX(entry.buffer.read(0, std::as_writable_bytes(std::span(entry.image.pixels))), "reading back a frame");
+    free_.push_back(std::move(entry.buffer));
+  }
+  return std::move(entry.image);
 }
 
 Result<std::vector<ReadbackImage>> ReadbackQueue::drain() {

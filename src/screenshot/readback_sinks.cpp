@@ -38,7 +38,11 @@ void FrameTarget::show_in_window(std::uint32_t window_width, std::uint32_t windo
 }
 
 RecordingReadback::RecordingReadback(video::FfmpegOutput recorder, ReadbackBound bound)
-    : recorder_(std::move(recorder)), queue_(bound), width_(recorder_->width()), height_(recorder_->height()) {}
+    : recorder_(std::move(recorder)),
+      // Images are read into the buffers the recorder's writer is done with.
+      queue_(bound, [this] { return recorder_ ? recorder_->spare_buffer() : video::FrameBuffer{}; }),
+      width_(recorder_->width()),
+      height_(recorder_->height()) {}
 
 Status RecordingReadback::deliver(ReadbackImage image) {
   auto st = recorder_->write_frame(std::move(image.pixels), image.width, image.height, image.layout);
@@ -62,7 +66,7 @@ Status RecordingReadback::record_with(std::uint32_t width, std::uint32_t height,
     failure_ = st.error();
     return st;
   }
-  auto ready = queue_.take_ready([this] { return recorder_->spare_buffer(); });
+  auto ready = queue_.take_ready();
   if (!ready) {
     failure_ = ready.error();
     return std::unexpected(ready.error());
@@ -87,7 +91,7 @@ Result<video::FinishedRecording> RecordingReadback::finish() {
   const std::uint64_t rendered = queue_.frame();
   // One image at a time: the recorder's queue is the only buffer in between.
   while (!failure_ && queue_.pending() > 0) {
-    auto image = queue_.pop(recorder_->spare_buffer());
+    auto image = queue_.pop();
     if (!image) {
       failure_ = image.error();
       break;

@@ -35,6 +35,9 @@ struct FrameTarget {
 class RecordingReadback {
  public:
   explicit RecordingReadback(video::FfmpegOutput recorder, ReadbackBound bound = {});
+  // Stays where it was made: its queue asks it for the recorder's spare buffers.
+  RecordingReadback(RecordingReadback&&) = delete;
+  RecordingReadback& operator=(RecordingReadback&&) = delete;
 
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }

@@ -76,17 +76,22 @@ struct RecordingCase {
 TEST_F(ReadbackQueueGl, RecordingGetsEveryFrameOnceInOrder) {
   using video::FrameLayout;
   const std::size_t rgba_7x4 = 7 * 4 * 4;
+  // Through pixel buffers and fences, and as a CPU renderer reads (straight into the image).
   const RecordingCase cases[] = {
       {1, 5, 3, {}, FrameLayout::Rgb},
       {51, 7, 4, {}, FrameLayout::Rgba},
-      {40, 7, 4, {2, 1 << 20}, FrameLayout::Bgra},
-      {30, 7, 4, {8, 2 * rgba_7x4}, FrameLayout::Rgba},  // the byte budget binds first
-      {20, 7, 4, {8, rgba_7x4 / 2}, FrameLayout::Rgba},  // a frame above the budget still goes, alone
-      {130, 33, 9, {}, FrameLayout::Rgb},
+      {51, 7, 4, {3, 1 << 20, true}, FrameLayout::Rgba},
+      {51, 7, 4, {3, 1 << 20, false}, FrameLayout::Bgra},
+      {40, 7, 4, {2, 1 << 20, true}, FrameLayout::Bgra},
+      {30, 7, 4, {8, 2 * rgba_7x4, true}, FrameLayout::Rgba},  // the byte budget binds first
+      {20, 7, 4, {8, rgba_7x4 / 2, true}, FrameLayout::Rgba},  // a frame above the budget still goes, alone
+      {30, 7, 4, {8, 2 * rgba_7x4, false}, FrameLayout::Rgba},
+      {130, 33, 9, {3, 1 << 20, true}, FrameLayout::Rgb},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.frames << " frames of " << c.width << "x" << c.height << ", bound "
-                                      << c.bound.frames << " frames / " << c.bound.bytes << " bytes");
+                                      << c.bound.frames << " frames / " << c.bound.bytes << " bytes, pixel buffers "
+                                      << c.bound.pixel_buffers.value_or(-1));
     Source source = Source::create(c.width, c.height);
     ReadbackQueue queue(c.bound);
     const std::size_t frame_bytes = std::size_t{c.width} * c.height * video::bytes_per_pixel(c.layout);
@@ -119,15 +124,18 @@ TEST_F(ReadbackQueueGl, RecordingGetsEveryFrameOnceInOrder) {
 // An image is read into the buffer it is given (a recycled one keeps its memory).
 TEST_F(ReadbackQueueGl, ImagesFillTheBuffersGiven) {
   Source source = Source::create(4, 2);
-  ReadbackQueue queue(ReadbackBound{1, 1 << 20});
   std::vector<std::uint8_t> recycled(4 * 2 * 4, 7);
   const std::uint8_t* memory = recycled.data();
-  draw_frame(source, 3);
-  ASSERT_TRUE(queue.start(source.framebuffer, video::FrameLayout::Rgba).has_value());
-  auto images = LUM_ASSERT_OK(queue.take_ready([&] { return std::move(recycled); }));
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].pixels.data(), memory);
-  EXPECT_EQ(images[0].pixels, frame_pixels4(3, 4, 2, video::FrameLayout::Rgba));
+  for (const bool pixel_buffers : {true, false}) {
+    ReadbackQueue queue(ReadbackBound{1, 1 << 20, pixel_buffers}, [&] { return std::move(recycled); });
+    draw_frame(source, 3);
+    ASSERT_TRUE(queue.start(source.framebuffer, video::FrameLayout::Rgba).has_value());
+    auto images = LUM_ASSERT_OK(queue.take_ready());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].pixels.data(), memory) << pixel_buffers;
+    EXPECT_EQ(images[0].pixels, frame_pixels4(3, 4, 2, video::FrameLayout::Rgba));
+    recycled = std::move(images[0].pixels);
+  }
 }
 
 // What is drawn at the top of the frame is the last row of the image, as the recorder's

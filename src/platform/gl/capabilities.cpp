@@ -53,4 +53,11 @@ void enable_seamless_cube_maps() {
   if (context_version() >= 32 && has_extension("GL_ARB_seamless_cube_map")) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
+bool renders_on_cpu() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  const std::string_view r(renderer);
+  return r.find("llvmpipe") != std::string_view::npos || r.find("softpipe") != std::string_view::npos;
+}
+
 }  // namespace lum::platform::gl

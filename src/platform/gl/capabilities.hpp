@@ -12,6 +12,10 @@ Status check_capabilities();
 int context_version();
 bool has_extension(std::string_view name);
 
+// Whether the current context renders on the CPU (Mesa's llvmpipe or softpipe): there a
+// read-back is done by the CPU inside glReadPixels whatever its destination.
+bool renders_on_cpu();
+
 // Seamless filtering across cube faces, where the context offers it.
 void enable_seamless_cube_maps();
 

@@ -85,7 +85,8 @@ PixelFormat native_rgba_order(GLuint framebuffer) {
   GLint format = 0, type = 0;
   glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
   glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
-  return format == GL_BGRA && type == GL_UNSIGNED_BYTE ? PixelFormat::Bgra : PixelFormat::Rgba;
+  if (format == GL_BGRA && type == GL_UNSIGNED_BYTE) return PixelFormat::Bgra;
+  return framebuffer == 0 ? PixelFormat::Bgra : PixelFormat::Rgba;
 }
 
 void bind_default_framebuffer(uint32_t width, uint32_t height) {

@@ -47,7 +47,9 @@ class Framebuffer {
 };
 
 // The order of four bytes a pixel in which the driver reads a framebuffer's colour
-// without converting it (0: the window's): Bgra when it prefers that, else Rgba.
+// without converting it: Bgra when it says it prefers that, and for the window (0), whose
+// 32-bit visuals hold B, G, R, A in memory on every window system we run on (Mesa names
+// RGBA for them all the same); else Rgba.
 PixelFormat native_rgba_order(GLuint framebuffer);
 
 // The window's own framebuffer as draw and read target, with a viewport of w x h.
