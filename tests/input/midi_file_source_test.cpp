@@ -1,11 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 #include "src/input/midi/file_source.hpp"
+#include "src/util/fd.hpp"
 #include "src/util/log.hpp"
 #include "tests/ruvo/song_files.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/unreadable_files.hpp"
 
 namespace lum::input {
 namespace {
@@ -154,6 +159,23 @@ TEST_F(MidiFileStart, AFileThatIsNoMidiFails) {
   const auto src = start_midi_file(midi, song, 60, 0.0f, 0.0f);
   ASSERT_FALSE(src);
   EXPECT_EQ(src.error().joined(), "error loading midi file");
+}
+
+// A FIFO (or a device) is refused at once: reading it would hold the start-up, deaf to
+// Ctrl-C, until a writer came.
+TEST_F(MidiFileStart, AFileThatIsNotRegularIsRefusedAtOnce) {
+  for (const auto kind : {test::Unreadable::Fifo, test::Unreadable::DevZeroLink}) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::plant_unreadable(kind, song);
+    auto started = std::async(std::launch::async, [&] { return start_midi_file(midi, song, 60, 0.0f, 0.0f); });
+    if (started.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "still waiting for a writer";
+      Fd writer(::open(song.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it go
+    }
+    const auto src = started.get();
+    ASSERT_FALSE(src);
+    EXPECT_EQ(src.error().joined(), "error loading midi file: " + test::unreadable_error(kind, song));
+  }
 }
 
 }  // namespace
