@@ -149,5 +149,28 @@ TEST(SampleQueue, DropsTheOldestBuffersBeyondItsLimit) {
   EXPECT_EQ(got[0].size(), 25u);
 }
 
+// Devices that cannot be captured are refused before any stream is opened.
+TEST(CaptureStream, DevicesItCannotCaptureAreRefused) {
+  namespace pa = platform::audio;
+  const pa::StreamConfig stereo{2, 48000, 0, pa::SampleFormat::F32};
+  const pa::StreamConfig none{0, 48000, 0, pa::SampleFormat::F32};
+  struct Case {
+    Result<std::string> name;
+    Result<pa::StreamConfig> config;
+    std::string error;
+  };
+  const Case cases[] = {
+      {fail("gone"), stereo, "Could not capture audio: Could not get default audio device name: gone"},
+      {"Mic", fail("no format"), "Could not capture audio: No default output config found: no format"},
+      {"Mic", none, "Could not capture audio: the device's configuration has 0 channels"},
+  };
+  for (const Case& c : cases) {
+    const pa::Device device({"dummy"}, "Mic", c.name, c.config, std::vector<pa::ConfigRange>{});
+    auto built = build_capture_stream(device, std::make_shared<SampleQueue>());
+    ASSERT_FALSE(built) << c.error;
+    EXPECT_EQ(built.error().joined(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace lum::input
