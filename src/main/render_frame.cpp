@@ -77,7 +77,9 @@ void render_frame(RunState& s) {
 
   begin_window_frame(s);
   apply_view_keys(s.scene->view());
-  s.scene->update_video_inputs();
+  // Stopped while a video file's frame was still to come: the frame is left out, so a
+  // recording never holds one whose video is a frame behind.
+  if (!s.scene->update_video_inputs(*s.stop_flag)) return;
   const platform::DrawableSize framebuffer =
       s.display != nullptr ? s.display->drawable_size() : platform::DrawableSize{s.width, s.height};
   if (auto st = s.scene->render({u, live_textures(s.inputs), framebuffer}); !st)

@@ -35,7 +35,9 @@ class ProjectScene final : public RunScene {
     return rendering::param_value(const_cast<rendering::Scene&>(scene_), slot);
   }
   void set_param(rendering::ParamSlot slot, float value) override { rendering::param_value(scene_, slot) = value; }
-  void update_video_inputs() override { rendering::update_video_inputs(scene_); }
+  bool update_video_inputs(const std::atomic<bool>& stop) override {
+    return rendering::update_video_inputs(scene_, stop);
+  }
 
   Status render(const SceneFrameInputs& in) override {
     vfx::ViewSettings& v = scene_.view;

@@ -3,6 +3,7 @@
 // bindings it evaluates per frame, the video inputs it refreshes and the drawing. The
 // scene builder provides it; the run never looks further into a scene.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -80,8 +81,9 @@ class RunScene {
   // One PARAM value; a slot outside the scene is a broken invariant.
   virtual float param(rendering::ParamSlot slot) const = 0;
   virtual void set_param(rendering::ParamSlot slot, float value) = 0;
-  // Takes the newest frame of each camera and video input into its texture.
-  virtual void update_video_inputs() = 0;
+  // Takes the newest frame of each camera and video input into its texture. False when
+  // `stop` cut a video file's wait short: the frame is not to be drawn.
+  virtual bool update_video_inputs(const std::atomic<bool>& stop) = 0;
   // Renders every chain and composites the output chain into the window frame.
   virtual Status render(const SceneFrameInputs& inputs) = 0;
 };

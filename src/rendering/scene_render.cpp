@@ -120,12 +120,15 @@ Status render_scene_frame(Scene& scene, const FrameTarget& target, const vfx::Re
   return {};
 }
 
-void update_video_inputs(Scene& scene) {
-  for (video::VideoInput& input : scene.video_inputs) input.update();
+bool update_video_inputs(Scene& scene, const std::atomic<bool>& stop) {
+  for (video::VideoInput& input : scene.video_inputs)
+    if (!input.update(stop)) return false;
+  return true;
 }
 
-Status render_scene(Scene& scene, const platform::Display& display, const vfx::RenderInputs& inputs) {
-  update_video_inputs(scene);
+Status render_scene(Scene& scene, const platform::Display& display, const vfx::RenderInputs& inputs,
+                    const std::atomic<bool>& stop) {
+  if (!update_video_inputs(scene, stop)) return {};
   const platform::DrawableSize size = display.drawable_size();
   LUM_TRY(render_scene_frame(scene, FrameTarget{nullptr, size.width, size.height}, inputs));
   display.swap();

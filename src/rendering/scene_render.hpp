@@ -2,6 +2,7 @@
 // One frame of a scene: the view turns with its held keys, every chain renders layer
 // by layer in project order, and the output chain's picture is drawn over the whole
 // target by the quad renderer.
+#include <atomic>
 #include <cstdint>
 
 #include "src/platform/display.hpp"
@@ -29,11 +30,14 @@ struct FrameTarget {
 Status render_scene_frame(Scene& scene, const FrameTarget& target, const vfx::RenderInputs& inputs);
 
 // Takes a frame into each camera and video input's texture, in list order: a video file
-// waits for its next frame, a camera gives its newest one if any arrived.
-void update_video_inputs(Scene& scene);
+// waits for its next frame, a camera gives its newest one if any arrived. False when
+// `stop` was set while a video file's frame was still to come: the inputs are not all
+// at this frame, so it is not to be drawn.
+bool update_video_inputs(Scene& scene, const std::atomic<bool>& stop);
 
 // The video inputs updated, the frame into the window at its current drawable size,
-// then the buffer swap.
-Status render_scene(Scene& scene, const platform::Display& display, const vfx::RenderInputs& inputs);
+// then the buffer swap; nothing is drawn when `stop` cut the update short.
+Status render_scene(Scene& scene, const platform::Display& display, const vfx::RenderInputs& inputs,
+                    const std::atomic<bool>& stop);
 
 }  // namespace lum::rendering

@@ -2,6 +2,7 @@
 // A bounded single-consumer channel of frames. Either side can close it: the sender
 // when it has no more frames, the receiver when it can take no more (its ffmpeg died),
 // which wakes a sender waiting for room so nothing hangs.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -51,22 +52,22 @@ class BoundedChannel {
   // The next frame without waiting, if one is queued.
   std::optional<Frame> try_receive() {
     std::lock_guard lock(mutex_);
-    if (queue_.empty()) return std::nullopt;
-    Frame f = std::move(queue_.front());
-    queue_.pop_front();
-    room_.notify_one();
-    return f;
+    return take_front();
   }
 
   // The next frame; nothing once the sender has closed and the queue is empty.
   std::optional<Frame> receive() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return sender_closed_ || !queue_.empty(); });
-    if (queue_.empty()) return std::nullopt;
-    Frame f = std::move(queue_.front());
-    queue_.pop_front();
-    room_.notify_one();
-    return f;
+    return take_front();
+  }
+
+  // As receive, waiting at most `timeout`: also nothing when no frame came in time.
+  template <class Rep, class Period>
+  std::optional<Frame> receive_for(std::chrono::duration<Rep, Period> timeout) {
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, timeout, [&] { return sender_closed_ || !queue_.empty(); });
+    return take_front();
   }
 
   void close_sender() {
@@ -100,6 +101,15 @@ class BoundedChannel {
   }
 
  private:
+  // The first queued frame, if any; the mutex is held.
+  std::optional<Frame> take_front() {
+    if (queue_.empty()) return std::nullopt;
+    Frame f = std::move(queue_.front());
+    queue_.pop_front();
+    room_.notify_one();
+    return f;
+  }
+
   const std::size_t capacity_;
   mutable std::mutex mutex_;
   std::condition_variable ready_, room_;

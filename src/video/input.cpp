@@ -42,19 +42,22 @@ Result<VideoInput> VideoInput::open(ReaderSpec spec) {
   return VideoInput(std::move(*texture), std::move(spec));
 }
 
-void VideoInput::update() {
-  std::optional<FrameBuffer> frame = reader_.next_frame();
+bool VideoInput::update(const std::atomic<bool>& stop) {
+  std::optional<FrameBuffer> frame = reader_.next_frame(stop);
   if (!frame) {
-    if (reader_.lockstep() && !told_ended_) {
+    if (!reader_.lockstep()) return true;
+    if (!reader_.ended()) return false;  // the stop flag ended the wait
+    if (!told_ended_) {
       told_ended_ = true;
       LUM_WARN("{} has ended; its texture keeps the last frame", reader_.label());
     }
-    return;
+    return true;
   }
   const auto bytes = std::as_bytes(std::span(*frame));
   if (auto st = texture_.upload(0, gl::PixelFormat::Rgb, gl::PixelType::U8, bytes); !st)
     panic_with_error(std::move(st).error().context("updating the texture of " + reader_.label()));
   reader_.recycle(std::move(*frame));
+  return true;
 }
 
 Result<VideoInput> open_camera_input(const CameraSource& camera, std::uint16_t run_fps) {

@@ -2,6 +2,7 @@
 // Camera and video-file inputs of a scene: a reader thread with its ffmpeg, and the
 // texture the main thread refreshes from it once per rendered frame.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,8 +31,9 @@ class VideoInput {
 
   // Puts a frame into the texture and gives its buffer back: for a lockstep input the
   // next one, waiting for it; else the newest that arrived, if any. An input whose
-  // reader has ended keeps its last picture (a lockstep one says so once).
-  void update();
+  // reader has ended keeps its last picture (a lockstep one says so once). False when
+  // `stop` cut a lockstep wait short: the texture is a frame behind.
+  bool update(const std::atomic<bool>& stop);
 
   const platform::gl::Texture2D& texture() const { return texture_; }
   const std::string& label() const { return reader_.label(); }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <span>
@@ -19,6 +20,7 @@ namespace lum::video {
 
 namespace {
 constexpr std::string_view log_target = "lumatrope::video::input";
+constexpr std::chrono::milliseconds stop_poll_interval{20};
 }  // namespace
 
 struct VideoReader::Shared {
@@ -179,8 +181,14 @@ VideoReader::~VideoReader() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::optional<FrameBuffer> VideoReader::next_frame() {
-  if (lockstep_) return shared_->frames.receive();
+std::optional<FrameBuffer> VideoReader::next_frame(const std::atomic<bool>& stop) {
+  if (lockstep_) {
+    // Short slices: the stop flag has no way to wake the channel.
+    while (true) {
+      if (auto frame = shared_->frames.receive_for(stop_poll_interval)) return frame;
+      if (stop || shared_->frames.drained()) return std::nullopt;
+    }
+  }
   std::optional<FrameBuffer> newest;
   while (auto frame = shared_->frames.try_receive()) {
     if (newest) recycle(std::move(*newest));

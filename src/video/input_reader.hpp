@@ -3,6 +3,7 @@
 // frames of width × height × 3 bytes from its output into recycled buffers. One frame
 // can wait for the main thread. A lockstep reader (a video file) waits until its frame
 // is taken; any other (a camera) drops frames that arrive while one waits.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,9 +42,11 @@ class VideoReader {
   // hand-over nor a stalled ffmpeg holds the thread) and the thread is joined.
   ~VideoReader();
 
-  // Lockstep: waits for the next frame; nothing once the reader has ended. Otherwise:
-  // the newest frame that arrived, or nothing, without waiting.
-  std::optional<FrameBuffer> next_frame();
+  // Lockstep: waits for the next frame; nothing once the reader has ended, or once `stop`
+  // is set while no frame is there (ffmpeg can take minutes to seek into a looped clip,
+  // and the run must still stop). Otherwise: the newest frame that arrived, or nothing,
+  // without waiting.
+  std::optional<FrameBuffer> next_frame(const std::atomic<bool>& stop);
   // Gives a frame's buffer back for reuse.
   void recycle(FrameBuffer&& buffer);
   // True once the reader has ended and no frame waits.

@@ -516,21 +516,26 @@ double frame_difference(const Frames& a, std::size_t i, const Frames& b, std::si
   return sum / double(n);
 }
 
+// project.ron in the work folder: a one-second clip.mp4 (10 fps) as the whole picture.
+void write_video_project(const fs::path& dir, const fs::path& work) {
+  capture({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x36:rate=10:duration=1", "-pix_fmt",
+           "yuv420p", "-c:v", "libx264", "clip.mp4"},
+          work);
+  write_file(dir / "show/shader.ron",
+             "#![enable(implicit_some)]\n(meta: (id: \"-1\", name: \"show\", description: \"\", tags: []), passes: {"
+             "Image: (inputs: [Input(asset: Misc(Keyboard), sampler: Default), None, None, None])})\n");
+  write_file(dir / "show/Image.frag",
+             "//! INPUT 0\nvoid mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy); }\n");
+  write_file(work / "project.ron",
+             "#![enable(implicit_some)]\n(res: \"64x36\", fps: 10, inputs: [(id: \"clip\", src: Vid((path: "
+             "\"clip.mp4\")))], chains: [(id: \"out\", inputs: [(id: \"clip\")], layers: [(fx: \"" +
+                 (dir / "show").string() + "\")])], output: (id: \"out\"))\n");
+}
+
 // A project showing a video file, recorded off-line from -t 0.5: recorded frame n is the
 // clip's frame 5 + n, the clip looping after its last frame, the picture upright.
 TEST_F(RecordEndToEnd, VideoFileInputIsRecordedFrameByFrameFromTheOffset) {
-  capture({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x36:rate=10:duration=1", "-pix_fmt",
-           "yuv420p", "-c:v", "libx264", "clip.mp4"},
-          work_);
-  write_file(dir_ / "show/shader.ron",
-             "#![enable(implicit_some)]\n(meta: (id: \"-1\", name: \"show\", description: \"\", tags: []), passes: {"
-             "Image: (inputs: [Input(asset: Misc(Keyboard), sampler: Default), None, None, None])})\n");
-  write_file(dir_ / "show/Image.frag",
-             "//! INPUT 0\nvoid mainImage(out vec4 c, in vec2 p) { c = texture(iChannel0, p / iResolution.xy); }\n");
-  write_file(work_ / "project.ron",
-             "#![enable(implicit_some)]\n(res: \"64x36\", fps: 10, inputs: [(id: \"clip\", src: Vid((path: "
-             "\"clip.mp4\")))], chains: [(id: \"out\", inputs: [(id: \"clip\")], layers: [(fx: \"" +
-                 (dir_ / "show").string() + "\")])], output: (id: \"out\"))\n");
+  write_video_project(dir_.path(), work_);
   const ExitStatus st = run({"-i", "project.ron", "-t", "0.5", "rec", "-l", "2", "-e", "-o", "out.mkv"});
   ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
 
@@ -548,6 +553,21 @@ TEST_F(RecordEndToEnd, VideoFileInputIsRecordedFrameByFrameFromTheOffset) {
     EXPECT_LT(want, 1.0) << "recorded frame " << n;
   }
   EXPECT_NE(log().find("terminating input: clip.mp4"), std::string::npos) << log();
+}
+
+// Ctrl-C ends a run whose video file is still far from its first frame (ffmpeg decodes
+// every loop of the clip up to a million seconds in), instead of leaving it stuck
+// waiting for that frame.
+TEST_F(RecordEndToEnd, CtrlCEndsARunWaitingForItsVideoFile) {
+  write_video_project(dir_.path(), work_);
+  platform::Child child = start({"-i", "project.ron", "-t", "1000000"});
+  ASSERT_TRUE(wait_for_log(child, "render timestamp (sec): 1000000")) << log();
+  ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+  const ExitStatus st = finish(child);
+  EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
+  EXPECT_NE(log().find("[INFO ] terminating\n"), std::string::npos) << log();
+  EXPECT_NE(log().find("terminating input: clip.mp4"), std::string::npos) << log();
+  EXPECT_EQ(log().find("has ended"), std::string::npos) << log();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class ColourScene final : public RunScene {
     params_.at(s.param) = v;
     ++param_writes;
   }
-  void update_video_inputs() override {}
+  bool update_video_inputs(const std::atomic<bool>&) override { return true; }
   Status render(const SceneFrameInputs& in) override {
     frames.push_back(in.uniforms.frame);
     glClearColor(colour_[0], colour_[1], colour_[2], 1.f);

@@ -145,8 +145,9 @@ TEST_F(SceneTest, VideoInputShowsTheNextClipFrameInEveryFrame) {
   ))",
                                    4, 4));
   ASSERT_EQ(scene.video_inputs.size(), 1u);
+  const std::atomic<bool> stop = false;
   for (int f = 0; f < 4; ++f) {
-    update_video_inputs(scene);
+    ASSERT_TRUE(update_video_inputs(scene, stop));
     const float grey = static_cast<float>((3 + f) * 16) / 255.f;  // 0.1 s in: frame 3 first
     EXPECT_TRUE(near_rgba(frame(scene, 4, 4).at(2, 1), {grey, grey, grey, 1}, 0.002f)) << f;
   }

@@ -37,6 +37,7 @@ class VideoInputTest : public test::GlTest {
   test::TempDir dir_;
   std::filesystem::path old_;
   std::string log_;  // read only once the inputs have been dropped
+  const std::atomic<bool> stop_ = false;  // never set: waits run to their end
 };
 
 TEST_F(VideoInputTest, VideoFileAdvancesOneFramePerUpdateFromItsStart) {
@@ -48,14 +49,14 @@ TEST_F(VideoInputTest, VideoFileAdvancesOneFramePerUpdateFromItsStart) {
     EXPECT_EQ(input.label(), "input: clip.mkv");
     std::vector<int> seen;
     for (int i = 0; i < 8; ++i) {
-      input.update();
+      input.update(stop_);
       seen.push_back(shown(input));
     }
     EXPECT_EQ(seen, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 0}));
 
     // A given size scales the video; no ffprobe is needed.
     VideoInput scaled = LUM_ASSERT_OK(open_video_file_input("clip.mkv", std::array<std::uint32_t, 2>{4, 2}, 0, 10, {}));
-    scaled.update();
+    scaled.update(stop_);
     EXPECT_EQ(scaled.texture().width(), 4u);
     EXPECT_EQ(shown(scaled), 0);
   }
@@ -90,7 +91,7 @@ TEST_F(VideoInputTest, EndedVideoKeepsItsLastFrame) {
                                              "rawvideo", "-pix_fmt", "rgb24", "-"},
                     "input: once", std::nullopt};
     VideoInput input = LUM_ASSERT_OK(VideoInput::open(std::move(spec)));
-    for (int i = 0; i < 13; ++i) input.update();
+    for (int i = 0; i < 13; ++i) input.update(stop_);
     EXPECT_EQ(shown(input), 9);
   }
   const std::string told = "input: once has ended; its texture keeps the last frame";
@@ -104,7 +105,7 @@ TEST_F(VideoInputTest, MissingCameraGivesAnInputWithoutFrames) {
     VideoInput cam = LUM_ASSERT_OK(open_camera_input({"No Such Camera", 8, 4, 30, 0, false}, 30));
     EXPECT_EQ(cam.label(), "input: No Such Camera");
     EXPECT_EQ(cam.texture().width(), 8u);
-    cam.update();
+    cam.update(stop_);
   }
   EXPECT_NE(log_.find("input: No Such Camera ended: no camera named `No Such Camera` with index 0"), std::string::npos)
       << log_;

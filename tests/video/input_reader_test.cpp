@@ -3,6 +3,7 @@
 // readers that end or are ended while blocked.
 #include "src/video/input_reader.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -59,6 +60,7 @@ class VideoReaderTest : public test::InTempDir {
   }
 
   std::string log_;  // read only once the reader has been dropped
+  const std::atomic<bool> stop_ = false;  // never set: waits run to their end
 };
 
 TEST_F(VideoReaderTest, LockstepTakesEveryFrameInOrderAndLoopsFromTheStart) {
@@ -67,7 +69,7 @@ TEST_F(VideoReaderTest, LockstepTakesEveryFrameInOrderAndLoopsFromTheStart) {
     VideoReader reader(spec(video_file_reader_argv("clip.mkv", 8, 4, 0.5f, 10), true));
     std::vector<int> seen;
     for (int i = 0; i < 17; ++i) {
-      std::optional<FrameBuffer> frame = reader.next_frame();
+      std::optional<FrameBuffer> frame = reader.next_frame(stop_);
       ASSERT_TRUE(frame) << "frame " << i;
       ASSERT_EQ(frame->size(), 8u * 4 * 3);
       seen.push_back(test::counter_frame_number(*frame));
@@ -103,10 +105,10 @@ TEST_F(VideoReaderTest, ReaderThatEndsLeavesTheTakerFree) {
     {
       VideoReader reader(spec(c.command, true));
       int frames = 0;
-      while (auto frame = reader.next_frame()) ++frames;
+      while (auto frame = reader.next_frame(stop_)) ++frames;
       EXPECT_EQ(frames, c.frames);
       EXPECT_TRUE(reader.ended());
-      EXPECT_FALSE(reader.next_frame());
+      EXPECT_FALSE(reader.next_frame(stop_));
     }
     EXPECT_NE(log_.find(c.logged), std::string::npos) << log_;
     EXPECT_EQ(log_.find("terminating input: test") != std::string::npos, c.started) << log_;
@@ -123,7 +125,7 @@ TEST_F(VideoReaderTest, CameraGivesTheNewestFrameAndNeverWaits) {
   bool skipped = false;
   ASSERT_TRUE(eventually([&] {
     std::this_thread::sleep_for(20ms);
-    std::optional<FrameBuffer> frame = fast.next_frame();
+    std::optional<FrameBuffer> frame = fast.next_frame(stop_);
     if (!frame) return false;
     const int n = camera_frame_number(*frame);
     EXPECT_GT(n, last);
@@ -134,7 +136,7 @@ TEST_F(VideoReaderTest, CameraGivesTheNewestFrameAndNeverWaits) {
   }));
 
   VideoReader stalled(spec(Strings{"sleep", "3600"}, false));
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(stalled.next_frame());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(stalled.next_frame(stop_));
   EXPECT_FALSE(stalled.ended());
 }
 
@@ -154,13 +156,40 @@ TEST_F(VideoReaderTest, DroppingEndsReadersBlockedOnHandOverOrOnAStalledFfmpeg) 
   }
 }
 
+// A lockstep wait gives up once the stop flag is set, so that the run can stop while
+// ffmpeg has nothing to give (a long seek, a stall); a wait given up loses no frame.
+TEST_F(VideoReaderTest, LockstepWaitGivesUpOnStopAndSkipsNoFrame) {
+  {
+    VideoReader stalled(spec(Strings{"sleep", "3600"}, true));
+    std::atomic<bool> stop = false;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(100ms);
+      stop = true;
+    });
+    EXPECT_FALSE(stalled.next_frame(stop));
+    stopper.join();
+    EXPECT_FALSE(stalled.ended());
+  }
+
+  test::make_counter_clip("clip.mkv", 8, 4, 10);
+  VideoReader reader(spec(video_file_reader_argv("clip.mkv", 8, 4, 0.f, 10), true));
+  const std::atomic<bool> stopped = true;
+  std::optional<FrameBuffer> frame;
+  ASSERT_TRUE(eventually([&] { return (frame = reader.next_frame(stopped)).has_value(); }));
+  EXPECT_EQ(test::counter_frame_number(*frame), 0);
+  reader.recycle(std::move(*frame));
+  frame = reader.next_frame(stop_);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(test::counter_frame_number(*frame), 1);
+}
+
 TEST_F(VideoReaderTest, RecordingCameraWritesEveryFrameItReadsIntoCamrec) {
   {
     ReaderSpec s = spec(counting_camera(16, 8, 20), false, 16, 8);
     s.recording = CameraRecording{"USB2.0 Camera", 10};
     VideoReader reader(std::move(s));
     ASSERT_TRUE(eventually([&] {
-      reader.next_frame();
+      reader.next_frame(stop_);
       return reader.ended();
     }));
   }
