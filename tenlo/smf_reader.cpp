@@ -1,14 +1,13 @@
 #include "tenlo/smf_reader.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 #include "src/util/fd.hpp"
+#include "src/util/regular_file.hpp"
 #include "src/util/text_decode.hpp"
 #include "tenlo/smf_input.hpp"
 
@@ -205,12 +204,17 @@ SmfResult read_midi_data(std::span<const std::uint8_t> bytes) {
 }
 
 SmfResult read_midi_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(SmfReadError(os_error(errno)));
+  // Only a regular file: a FIFO would hold the start-up until a writer came, and a
+  // device could be read without end.
+  auto fd = open_regular_file_or_errno(path);
+  if (!fd) {
+    const RegularFileRefusal& why = fd.error();
+    return std::unexpected(SmfReadError(why.code != 0 ? os_error(why.code) : invalid_data(why.text)));
+  }
   struct stat st{};
   std::optional<std::uint64_t> size;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<std::uint64_t>(st.st_size);
-  SmfInput in(fd.get(), size);
+  if (::fstat(fd->get(), &st) == 0) size = static_cast<std::uint64_t>(st.st_size);
+  SmfInput in(fd->get(), size);
   return read_smf(in);
 }
 

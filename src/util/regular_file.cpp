@@ -8,17 +8,25 @@
 
 namespace lum {
 
-Result<Fd> open_regular_file(const std::filesystem::path& path) {
+std::expected<Fd, RegularFileRefusal> open_regular_file_or_errno(const std::filesystem::path& path) {
+  const auto system = [](int code) { return std::unexpected(RegularFileRefusal{code, std::strerror(code)}); };
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return fail(std::strerror(errno));
+  if (!fd) return system(errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return fail(std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) return failf("{} is not a regular file", path.string());
+  if (::fstat(fd.get(), &st) != 0) return system(errno);
+  if (S_ISDIR(st.st_mode)) return system(EISDIR);
+  if (!S_ISREG(st.st_mode))
+    return std::unexpected(RegularFileRefusal{0, fmt::format("{} is not a regular file", path.string())});
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(std::strerror(errno));
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return system(errno);
   return fd;
+}
+
+Result<Fd> open_regular_file(const std::filesystem::path& path) {
+  auto fd = open_regular_file_or_errno(path);
+  if (!fd) return fail(std::move(fd.error().text));
+  return std::move(*fd);
 }
 
 Result<std::string> read_regular_file(const std::filesystem::path& path) {

@@ -162,11 +162,12 @@ TEST_F(MidiFileStart, AFileThatIsNoMidiFails) {
 }
 
 // A FIFO (or a device) is refused at once: reading it would hold the start-up, deaf to
-// Ctrl-C, until a writer came.
+// Ctrl-C, until a writer came. The reason is in the song loader's report.
 TEST_F(MidiFileStart, AFileThatIsNotRegularIsRefusedAtOnce) {
   for (const auto kind : {test::Unreadable::Fifo, test::Unreadable::DevZeroLink}) {
     SCOPED_TRACE(test::name_of(kind));
     test::plant_unreadable(kind, song);
+    logged.clear();
     auto started = std::async(std::launch::async, [&] { return start_midi_file(midi, song, 60, 0.0f, 0.0f); });
     if (started.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "still waiting for a writer";
@@ -174,7 +175,11 @@ TEST_F(MidiFileStart, AFileThatIsNotRegularIsRefusedAtOnce) {
     }
     const auto src = started.get();
     ASSERT_FALSE(src);
-    EXPECT_EQ(src.error().joined(), "error loading midi file: " + test::unreadable_error(kind, song));
+    EXPECT_EQ(src.error().joined(), "error loading midi file");
+    EXPECT_NE(logged.find("[ERROR] midi file loading failed: Error(Io { kind: InvalidData, message: \"" +
+                          test::unreadable_error(kind, song) + "\" })\n"),
+              std::string::npos)
+        << logged;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "tenlo/smf_reader.hpp"
 #include "tenlo/smf_writer.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/unreadable_files.hpp"
 #include "tests/tenlo/smf_bytes.hpp"
 
 namespace lum::tenlo {
@@ -77,11 +78,31 @@ TEST(SmfReader, RefusesEveryStructuralFaultWithItsText) {
   for (const auto& c : cases) EXPECT_EQ(error_of(c.bytes), c.error) << c.what;
 }
 
-TEST(SmfReader, MissingFileIsTheSystemError) {
+// A file that cannot be opened gives the system's error; one that is not regular is
+// refused at once (a FIFO would wait for a writer, a device could be read without end).
+TEST(SmfReader, FilesItCannotReadGiveTheirReason) {
   lum::test::TempDir dir;
-  auto r = read_midi_file(dir / "none.mid");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(to_string(r.error()), "Error(Os { code: 2, message: \"No such file or directory\" })");
+  std::filesystem::create_directory(dir / "folder.mid");
+  lum::test::plant_unreadable(lum::test::Unreadable::Fifo, dir / "fifo.mid");
+  lum::test::plant_unreadable(lum::test::Unreadable::DevZeroLink, dir / "zero.mid");
+  const auto not_regular = [&](const char* file) {
+    return "Error(Io { kind: InvalidData, message: \"" + (dir / file).string() + " is not a regular file\" })";
+  };
+  struct Case {
+    const char* file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"none.mid", "Error(Os { code: 2, message: \"No such file or directory\" })"},
+      {"folder.mid", "Error(Os { code: 21, message: \"Is a directory\" })"},
+      {"fifo.mid", not_regular("fifo.mid")},
+      {"zero.mid", not_regular("zero.mid")},
+  };
+  for (const Case& c : cases) {
+    auto r = read_midi_file(dir / c.file);
+    ASSERT_FALSE(r) << c.file;
+    EXPECT_EQ(to_string(r.error()), c.error) << c.file;
+  }
 }
 
 TEST(SmfReader, HeaderVariantsAreAccepted) {

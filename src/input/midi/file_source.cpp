@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "src/util/regular_file.hpp"
-
 namespace lum::input {
 namespace {
 
@@ -50,11 +48,6 @@ float MidiFileSource::bar_time() const {
 
 Result<std::unique_ptr<MidiFileSource>> start_midi_file(kessel::MidiInput& midi, const std::filesystem::path& path,
                                                         std::uint16_t fps, float seconds, float beats) {
-  // Only a regular file is read (a folder fails in the reader with its own report): a
-  // FIFO would hold the start-up, deaf to Ctrl-C, until a writer came.
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec))
-    LUM_TRY_CTX(open_regular_file(path), "error loading midi file");
   std::optional<kessel::MidiClip> clip = LUM_TRY(kessel::load_midi_file_clip(path));
   if (!clip) return std::unique_ptr<MidiFileSource>();
   const double ticks_per_second = kessel::clip_ticks_per_second(clip->bpm);
