@@ -52,7 +52,9 @@ Status shut_down(RunState& s, const std::filesystem::path& window_file) {
   }
   if (s.failure) return std::unexpected(*s.failure);
 
-  if (recorded && s.args.command) {
+  if (recorded && recorded->frames == 0) {
+    LUM_WARN("no frame was recorded: nothing to finalize");
+  } else if (recorded && s.args.command) {
     if (const auto* rec = std::get_if<cli::RecordArgs>(&*s.args.command))
       LUM_TRY(after_recording(s, *rec, recorded->path));
   }

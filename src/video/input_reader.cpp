@@ -73,13 +73,8 @@ void finish_recording(FfmpegOutput recorder, std::uint16_t fps) {
     LUM_ERROR("{}", done.error().joined());
     return;
   }
-  // A camera that delivered nothing (busy, unplugged) leaves no empty file behind.
-  if (done->frames == 0) {
-    std::error_code ec;
-    if (std::filesystem::remove(done->path, ec))
-      LUM_INFO("no camera frame was recorded: removed {}", done->path.string());
-    return;
-  }
+  // A camera that delivered nothing (busy, unplugged): the recorder removed the empty file.
+  if (done->frames == 0) return;
   LUM_INFO("recorded camera video ({} sec) to {}", static_cast<float>(done->frames) / static_cast<float>(fps),
            done->path.string());
 }

@@ -56,7 +56,7 @@ struct FfmpegOutput::Impl {
         fmt::format("recording {} failed: ffmpeg stopped, see {} for its messages", path.string(), log_path.string()));
   }
 
-  // After a failure: a file that no frame reached is no recording, so it goes. One with
+  // A file that no frame reached is no recording, so it goes. After a failure one with
   // frames stays; it may play up to the failure.
   void remove_if_frameless() {
     std::error_code ec;
@@ -290,6 +290,8 @@ Result<FinishedRecording> FfmpegOutput::finish() && {
   const std::uint64_t written = impl->frames_written;
   if (written != impl->frames_sent)
     panic(fmt::format("frames written by the recorder: {}, frames sent: {}", written, impl->frames_sent));
+  // A run stopped before its first frame leaves a file that no player opens.
+  if (written == 0) impl->remove_if_frameless();
   return FinishedRecording{written, impl->path};
 }
 

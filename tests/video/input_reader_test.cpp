@@ -206,7 +206,7 @@ TEST_F(VideoReaderTest, RecordingCameraWritesEveryFrameItReadsIntoCamrec) {
     VideoReader reader(std::move(s));
     ASSERT_TRUE(eventually([&] { return reader.ended(); }));
   }
-  EXPECT_NE(log_.find("no camera frame was recorded: removed camrec/Busy.mp4"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("no frame was recorded: removed camrec/Busy.mp4"), std::string::npos) << log_;
   EXPECT_FALSE(std::filesystem::exists("camrec/Busy.mp4"));
 
   // The recorder refuses an odd width: the camera ends before its ffmpeg starts.

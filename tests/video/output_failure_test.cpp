@@ -138,13 +138,14 @@ TEST_F(RecorderFailure, FfmpegFailingAtTheEndFailsFinish) {
   EXPECT_GT(std::filesystem::file_size("ffmpeg.log"), 0u);  // ffmpeg's reason is there
 }
 
-TEST_F(RecorderFailure, FinishWithoutFramesGivesZero) {
+// A run stopped before its first frame (Ctrl-C) leaves no unplayable file behind.
+TEST_F(RecorderFailure, FinishWithoutFramesGivesZeroAndLeavesNoFile) {
   auto rec = start(W, H);
   ASSERT_TRUE(rec) << rec.error().joined();
   auto done = std::move(*rec).finish();
   ASSERT_TRUE(done) << done.error().joined();
   EXPECT_EQ(done->frames, 0u);
-  EXPECT_FALSE(has_playable_duration("rec.mp4"));
+  EXPECT_FALSE(std::filesystem::exists("rec.mp4"));
 }
 
 TEST_F(RecorderFailure, ADroppedRecorderStillCompletesItsFile) {
