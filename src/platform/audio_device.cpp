@@ -32,15 +32,15 @@ SDL_AudioFormat sdl_format(SampleFormat f) {
 }
 
 Result<StreamConfig> preferred_config(int index) {
-  SDL_AudioSpec spec{};
-  if (SDL_GetAudioDeviceSpec(index, 1, &spec) != 0) return fail(sdl_error("SDL_GetAudioDeviceSpec"));
-  // Drivers that know nothing of the device leave the spec zeroed.
-  if (spec.freq == 0 && spec.channels == 0) return fail("the audio driver reports no preferred format");
-  return StreamConfig{.channels = spec.channels,
-                      .sample_rate = static_cast<std::uint32_t>(spec.freq),
-                      .buffer_frames = spec.samples,
+  SDL_AudioSpec preferred{};
+  if (SDL_GetAudioDeviceSpec(index, 1, &preferred) != 0) return fail(sdl_error("SDL_GetAudioDeviceSpec"));
+  // Drivers that know nothing of the device leave the format zeroed.
+  if (preferred.freq == 0 && preferred.channels == 0) return fail("the audio driver reports no preferred format");
+  return StreamConfig{.channels = preferred.channels,
+                      .sample_rate = static_cast<std::uint32_t>(preferred.freq),
+                      .buffer_frames = preferred.samples,
                       // Other formats are converted by SDL into this one.
-                      .format = sample_format(spec.format).value_or(SampleFormat::F32)};
+                      .format = sample_format(preferred.format).value_or(SampleFormat::F32)};
 }
 
 std::vector<Device> devices_locked(const HostId& h) {
@@ -138,8 +138,8 @@ Result<std::optional<Device>> default_output_device(const HostId& h) {
   const auto lock = driver::lock();
   LUM_TRY(driver::use(h.driver));
   char* raw = nullptr;
-  SDL_AudioSpec spec{};
-  if (SDL_GetDefaultAudioInfo(&raw, &spec, 0) != 0 || raw == nullptr) return std::optional<Device>();
+  SDL_AudioSpec preferred{};
+  if (SDL_GetDefaultAudioInfo(&raw, &preferred, 0) != 0 || raw == nullptr) return std::optional<Device>();
   // PulseAudio (and PipeWire's server for it) names an output's monitor so.
   const std::string monitor = std::string("Monitor of ") + raw;
   SDL_free(raw);
@@ -221,7 +221,7 @@ Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, 
 
   const auto lock = driver::lock();
   LUM_TRY(driver::use(d.host().driver));
-  // No obtained spec: SDL converts to exactly what was asked for.
+  // No obtained format: SDL converts to exactly what was asked for.
   const char* name = d.sdl_name().empty() ? nullptr : d.sdl_name().c_str();
   state->id = SDL_OpenAudioDevice(name, 1, &want, nullptr, 0);
   if (state->id == 0) return fail(SDL_GetError());

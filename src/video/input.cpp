@@ -33,13 +33,13 @@ Status check_video_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-VideoInput::VideoInput(gl::Texture2D texture, ReaderSpec spec)
-    : texture_(std::move(texture)), reader_(std::move(spec)) {}
+VideoInput::VideoInput(gl::Texture2D texture, ReaderSetup setup)
+    : texture_(std::move(texture)), reader_(std::move(setup)) {}
 
-Result<VideoInput> VideoInput::open(ReaderSpec spec) {
-  auto texture = gl::Texture2D::create(spec.width, spec.height, gl::TextureFormat::Rgb8, gl::Mipmaps::One);
-  if (!texture) return std::unexpected(std::move(texture).error().context("the texture of " + spec.label));
-  return VideoInput(std::move(*texture), std::move(spec));
+Result<VideoInput> VideoInput::open(ReaderSetup setup) {
+  auto texture = gl::Texture2D::create(setup.width, setup.height, gl::TextureFormat::Rgb8, gl::Mipmaps::One);
+  if (!texture) return std::unexpected(std::move(texture).error().context("the texture of " + setup.label));
+  return VideoInput(std::move(*texture), std::move(setup));
 }
 
 bool VideoInput::update(const std::atomic<bool>& stop) {
@@ -61,7 +61,7 @@ bool VideoInput::update(const std::atomic<bool>& stop) {
 }
 
 Result<VideoInput> open_camera_input(const CameraSource& camera, std::uint16_t run_fps) {
-  ReaderSpec spec{
+  ReaderSetup setup{
       .width = camera.width,
       .height = camera.height,
       .lockstep = false,
@@ -69,7 +69,7 @@ Result<VideoInput> open_camera_input(const CameraSource& camera, std::uint16_t r
       .label = "input: " + camera.name,
       .recording = camera.rec ? std::optional(CameraRecording{camera.name, run_fps}) : std::nullopt,
   };
-  return VideoInput::open(std::move(spec));
+  return VideoInput::open(std::move(setup));
 }
 
 Result<VideoInput> open_video_file_input(const std::filesystem::path& path,
@@ -82,7 +82,7 @@ Result<VideoInput> open_video_file_input(const std::filesystem::path& path,
   }
   if (!path.has_filename()) return fail("file_name");
   const float start = ss + time_offset.value_or(0.f);
-  ReaderSpec spec{
+  ReaderSetup setup{
       .width = (*size)[0],
       .height = (*size)[1],
       .lockstep = true,
@@ -90,7 +90,7 @@ Result<VideoInput> open_video_file_input(const std::filesystem::path& path,
       .label = "input: " + path.filename().string(),
       .recording = std::nullopt,
   };
-  return VideoInput::open(std::move(spec));
+  return VideoInput::open(std::move(setup));
 }
 
 }  // namespace lum::video

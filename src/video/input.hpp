@@ -27,7 +27,7 @@ class VideoInput {
  public:
   // Creates the empty RGB texture (on the GL thread), then starts the reader (a failure
   // to start the thread stops the program).
-  static Result<VideoInput> open(ReaderSpec spec);
+  static Result<VideoInput> open(ReaderSetup setup);
 
   // Puts a frame into the texture and gives its buffer back: for a lockstep input the
   // next one, waiting for it; else the newest that arrived, if any. An input whose
@@ -39,7 +39,7 @@ class VideoInput {
   const std::string& label() const { return reader_.label(); }
 
  private:
-  VideoInput(platform::gl::Texture2D texture, ReaderSpec spec);
+  VideoInput(platform::gl::Texture2D texture, ReaderSetup setup);
 
   platform::gl::Texture2D texture_;
   VideoReader reader_;  // after the texture: ends first

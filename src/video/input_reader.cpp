@@ -80,21 +80,21 @@ void finish_recording(FfmpegOutput recorder, std::uint16_t fps) {
 }
 
 // The thread body. Returns the message the reader ends with, if any.
-std::optional<Error> read_frames(VideoReader::Shared& s, ReaderSpec& spec) {
+std::optional<Error> read_frames(VideoReader::Shared& s, ReaderSetup& setup) {
   // A camera that cannot be found records nothing.
-  if (!spec.command) return std::move(spec.command).error();
+  if (!setup.command) return std::move(setup.command).error();
   std::optional<FfmpegOutput> recorder;
-  if (spec.recording) {
+  if (setup.recording) {
     Error failure;
-    recorder = start_recording(*spec.recording, spec.width, spec.height, failure);
+    recorder = start_recording(*setup.recording, setup.width, setup.height, failure);
     if (!recorder) return failure;
   }
 
   platform::SpawnOptions opts;
   opts.out = platform::Stdio::Pipe;
-  auto child = platform::spawn(*spec.command, opts);
+  auto child = platform::spawn(*setup.command, opts);
   if (!child) {
-    if (recorder) finish_recording(std::move(*recorder), spec.recording->fps);
+    if (recorder) finish_recording(std::move(*recorder), setup.recording->fps);
     return std::move(child).error().context("failed to run ffmpeg. Is it in PATH?");
   }
   Fd output = std::move(child->stdout_pipe());
@@ -104,7 +104,7 @@ std::optional<Error> read_frames(VideoReader::Shared& s, ReaderSpec& spec) {
   }
 
   std::optional<Error> message;
-  const std::size_t size = std::size_t{spec.width} * spec.height * 3;
+  const std::size_t size = std::size_t{setup.width} * setup.height * 3;
   while (!s.stop) {
     FrameBuffer buffer;
     if (auto reused = s.recycled.try_receive())
@@ -126,7 +126,7 @@ std::optional<Error> read_frames(VideoReader::Shared& s, ReaderSpec& spec) {
         break;
       }
     }
-    if (spec.lockstep) {
+    if (setup.lockstep) {
       if (!s.frames.send(std::move(buffer))) {
         if (!s.stop) message = Error("send frame");
         break;
@@ -137,8 +137,8 @@ std::optional<Error> read_frames(VideoReader::Shared& s, ReaderSpec& spec) {
   }
   // A lockstep update waiting for a frame learns at once that none comes.
   s.frames.close_sender();
-  if (recorder) finish_recording(std::move(*recorder), spec.recording->fps);
-  LUM_INFO("terminating {}", spec.label);
+  if (recorder) finish_recording(std::move(*recorder), setup.recording->fps);
+  LUM_INFO("terminating {}", setup.label);
 
   output.reset();
   if (std::optional<platform::Child> still = s.take_child()) {
@@ -149,20 +149,20 @@ std::optional<Error> read_frames(VideoReader::Shared& s, ReaderSpec& spec) {
   return message;
 }
 
-void run_video_reader(std::shared_ptr<VideoReader::Shared> s, ReaderSpec spec) {
-  pthread_setname_np(pthread_self(), spec.label.substr(0, 15).c_str());
-  const std::string label = spec.label;
-  if (std::optional<Error> message = read_frames(*s, spec)) LUM_ERROR("{} ended: {}", label, message->joined());
+void run_video_reader(std::shared_ptr<VideoReader::Shared> s, ReaderSetup setup) {
+  pthread_setname_np(pthread_self(), setup.label.substr(0, 15).c_str());
+  const std::string label = setup.label;
+  if (std::optional<Error> message = read_frames(*s, setup)) LUM_ERROR("{} ended: {}", label, message->joined());
   s->frames.close_sender();
 }
 
 }  // namespace
 
-VideoReader::VideoReader(ReaderSpec spec)
-    : shared_(std::make_shared<Shared>()), lockstep_(spec.lockstep), label_(spec.label) {
+VideoReader::VideoReader(ReaderSetup setup)
+    : shared_(std::make_shared<Shared>()), lockstep_(setup.lockstep), label_(setup.label) {
   platform::ignore_sigpipe();  // a reader that stops reading must not end the program
   try {
-    thread_ = std::thread(run_video_reader, shared_, std::move(spec));
+    thread_ = std::thread(run_video_reader, shared_, std::move(setup));
   } catch (const std::system_error& e) {
     panic(fmt::format("starting the reader thread of {} failed: {}", label_, e.what()));
   }

@@ -22,7 +22,7 @@ struct CameraRecording {
   std::uint16_t fps = 30;
 };
 
-struct ReaderSpec {
+struct ReaderSetup {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool lockstep = false;
@@ -35,7 +35,7 @@ struct ReaderSpec {
 class VideoReader {
  public:
   // Starts the thread (a failure to start it stops the program).
-  explicit VideoReader(ReaderSpec spec);
+  explicit VideoReader(ReaderSetup setup);
   VideoReader(VideoReader&&) noexcept = default;
   VideoReader& operator=(VideoReader&&) = delete;
   // Ends the input: waiting frames are dropped, ffmpeg is killed (so neither a blocked

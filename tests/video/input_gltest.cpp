@@ -86,11 +86,11 @@ TEST_F(VideoInputTest, VideoFileErrors) {
 // and never makes the update wait.
 TEST_F(VideoInputTest, EndedVideoKeepsItsLastFrame) {
   {
-    ReaderSpec spec{8, 4, true,
+    ReaderSetup setup{8, 4, true,
                     std::vector<std::string>{"ffmpeg", "-loglevel", "error", "-nostdin", "-i", "clip.mkv", "-f",
                                              "rawvideo", "-pix_fmt", "rgb24", "-"},
                     "input: once", std::nullopt};
-    VideoInput input = LUM_ASSERT_OK(VideoInput::open(std::move(spec)));
+    VideoInput input = LUM_ASSERT_OK(VideoInput::open(std::move(setup)));
     for (int i = 0; i < 13; ++i) input.update(stop_);
     EXPECT_EQ(shown(input), 9);
   }

@@ -44,8 +44,8 @@ class VideoReaderTest : public test::InTempDir {
     test::InTempDir::TearDown();
   }
 
-  static ReaderSpec spec(Result<Strings> command, bool lockstep, unsigned width = 8, unsigned height = 4) {
-    return ReaderSpec{width, height, lockstep, std::move(command), "input: test", std::nullopt};
+  static ReaderSetup setup(Result<Strings> command, bool lockstep, unsigned width = 8, unsigned height = 4) {
+    return ReaderSetup{width, height, lockstep, std::move(command), "input: test", std::nullopt};
   }
 
   // Polls until the condition holds; false after a minute.
@@ -66,7 +66,7 @@ class VideoReaderTest : public test::InTempDir {
 TEST_F(VideoReaderTest, LockstepTakesEveryFrameInOrderAndLoopsFromTheStart) {
   test::make_counter_clip("clip.mkv", 8, 4, 10);
   {
-    VideoReader reader(spec(video_file_reader_argv("clip.mkv", 8, 4, 0.5f, 10), true));
+    VideoReader reader(setup(video_file_reader_argv("clip.mkv", 8, 4, 0.5f, 10), true));
     std::vector<int> seen;
     for (int i = 0; i < 17; ++i) {
       std::optional<FrameBuffer> frame = reader.next_frame(stop_);
@@ -103,7 +103,7 @@ TEST_F(VideoReaderTest, ReaderThatEndsLeavesTheTakerFree) {
     SCOPED_TRACE(c.logged);
     log_.clear();
     {
-      VideoReader reader(spec(c.command, true));
+      VideoReader reader(setup(c.command, true));
       int frames = 0;
       while (auto frame = reader.next_frame(stop_)) ++frames;
       EXPECT_EQ(frames, c.frames);
@@ -118,7 +118,7 @@ TEST_F(VideoReaderTest, ReaderThatEndsLeavesTheTakerFree) {
 // Frames that arrive while one waits are dropped; the taker gets the newest one and
 // never waits, also for a camera that delivers nothing.
 TEST_F(VideoReaderTest, CameraGivesTheNewestFrameAndNeverWaits) {
-  VideoReader fast(spec(counting_camera(8, 4), false));
+  VideoReader fast(setup(counting_camera(8, 4), false));
   // Taking a frame now and then: the numbers only grow, and ffmpeg went on while nobody
   // took frames, so some were dropped in between.
   int last = -1;
@@ -135,7 +135,7 @@ TEST_F(VideoReaderTest, CameraGivesTheNewestFrameAndNeverWaits) {
     return skipped;
   }));
 
-  VideoReader stalled(spec(Strings{"sleep", "3600"}, false));
+  VideoReader stalled(setup(Strings{"sleep", "3600"}, false));
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(stalled.next_frame(stop_));
   EXPECT_FALSE(stalled.ended());
 }
@@ -147,7 +147,7 @@ TEST_F(VideoReaderTest, DroppingEndsReadersBlockedOnHandOverOrOnAStalledFfmpeg) 
   for (Strings command : {video_file_reader_argv("clip.mkv", 8, 4, 0.f, 10), Strings{"sleep", "3600"}}) {
     log_.clear();
     {
-      VideoReader reader(spec(command, true));
+      VideoReader reader(setup(command, true));
       // Time for the reader to fill the one waiting place and block with the next frame.
       std::this_thread::sleep_for(200ms);
     }
@@ -160,7 +160,7 @@ TEST_F(VideoReaderTest, DroppingEndsReadersBlockedOnHandOverOrOnAStalledFfmpeg) 
 // ffmpeg has nothing to give (a long seek, a stall); a wait given up loses no frame.
 TEST_F(VideoReaderTest, LockstepWaitGivesUpOnStopAndSkipsNoFrame) {
   {
-    VideoReader stalled(spec(Strings{"sleep", "3600"}, true));
+    VideoReader stalled(setup(Strings{"sleep", "3600"}, true));
     std::atomic<bool> stop = false;
     std::thread stopper([&] {
       std::this_thread::sleep_for(100ms);
@@ -172,7 +172,7 @@ TEST_F(VideoReaderTest, LockstepWaitGivesUpOnStopAndSkipsNoFrame) {
   }
 
   test::make_counter_clip("clip.mkv", 8, 4, 10);
-  VideoReader reader(spec(video_file_reader_argv("clip.mkv", 8, 4, 0.f, 10), true));
+  VideoReader reader(setup(video_file_reader_argv("clip.mkv", 8, 4, 0.f, 10), true));
   const std::atomic<bool> stopped = true;
   std::optional<FrameBuffer> frame;
   ASSERT_TRUE(eventually([&] { return (frame = reader.next_frame(stopped)).has_value(); }));
@@ -185,7 +185,7 @@ TEST_F(VideoReaderTest, LockstepWaitGivesUpOnStopAndSkipsNoFrame) {
 
 TEST_F(VideoReaderTest, RecordingCameraWritesEveryFrameItReadsIntoCamrec) {
   {
-    ReaderSpec s = spec(counting_camera(16, 8, 20), false, 16, 8);
+    ReaderSetup s = setup(counting_camera(16, 8, 20), false, 16, 8);
     s.recording = CameraRecording{"USB2.0 Camera", 10};
     VideoReader reader(std::move(s));
     ASSERT_TRUE(eventually([&] {
@@ -201,7 +201,7 @@ TEST_F(VideoReaderTest, RecordingCameraWritesEveryFrameItReadsIntoCamrec) {
   // A camera that delivers nothing leaves no recording behind.
   log_.clear();
   {
-    ReaderSpec s = spec(Strings{"sh", "-c", "exit 1"}, false, 16, 8);
+    ReaderSetup s = setup(Strings{"sh", "-c", "exit 1"}, false, 16, 8);
     s.recording = CameraRecording{"Busy", 10};
     VideoReader reader(std::move(s));
     ASSERT_TRUE(eventually([&] { return reader.ended(); }));
@@ -212,7 +212,7 @@ TEST_F(VideoReaderTest, RecordingCameraWritesEveryFrameItReadsIntoCamrec) {
   // The recorder refuses an odd width: the camera ends before its ffmpeg starts.
   log_.clear();
   {
-    ReaderSpec s = spec(counting_camera(15, 8), false, 15, 8);
+    ReaderSetup s = setup(counting_camera(15, 8), false, 15, 8);
     s.recording = CameraRecording{"Odd", 10};
     VideoReader reader(std::move(s));
     ASSERT_TRUE(eventually([&] { return reader.ended(); }));
