@@ -1,25 +1,56 @@
 #include "src/util/debug_text.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <fmt/format.h>
 
+#include <cstdint>
+
 namespace lum {
+namespace {
+
+// By general category: characters that move the cursor, draw nothing or have no glyph yet.
+bool printable(UChar32 c) {
+  switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_UNASSIGNED:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
 
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
       default:
-        if (c < 0x20 || c == 0x7f)
-          out += fmt::format("\\u{{{:x}}}", c);
+        // A byte sequence that is not UTF-8 reads as the replacement character.
+        if (c < 0)
+          out += "\xEF\xBF\xBD";
+        else if (printable(c))
+          out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
         else
-          out += ch;
+          out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(c));
     }
   }
   out += '"';

@@ -6,8 +6,9 @@
 
 namespace lum {
 
-// "\"text\"" with backslash escapes for quotes, backslashes and control characters
-// (\n, \r, \t, \0, others as \u{1b}).
+// "\"text\"" with backslash escapes for quotes and backslashes, \n, \r and \t, and every
+// other character that is not printable (control, format, separator of lines or paragraphs,
+// unassigned, surrogate, private use) as \u{hex}, such as \u{0}, \u{1b} or \u{2028}.
 std::string debug_quoted(std::string_view text);
 
 // ["a", "b"] on one line.

@@ -26,11 +26,12 @@ Result<std::vector<std::byte>> decode_base64(std::string_view text) {
   size_t data_len = text.size();
   while (data_len > 0 && text[data_len - 1] == '=') --data_len;
   const size_t padding = text.size() - data_len;
-  if (padding > 0 && (padding > 2 || text.size() % 4 != 0 || (data_len % 4) + padding != 4))
-    return failf("invalid padding at offset {}", data_len);
+  // A stray byte (a line break, say) also throws the padding off: name the byte first.
   for (size_t i = 0; i < data_len; ++i)
     if (table[static_cast<unsigned char>(text[i])] < 0)
       return failf("invalid byte {} at offset {}", describe_byte(static_cast<unsigned char>(text[i])), i);
+  if (padding > 0 && (padding > 2 || text.size() % 4 != 0 || (data_len % 4) + padding != 4))
+    return failf("invalid padding at offset {}", data_len);
   if (data_len % 4 == 1) return fail("invalid length: the last symbol would leave a 6-bit remainder");
 
   std::vector<std::byte> out;

@@ -19,6 +19,9 @@ TEST(AudioInputsCommand, PrintsTheDevicesThatCanBeCaptured) {
       // Quotes and backslashes in a name are escaped.
       {true, R"(Desk "A" \ B)",
        "audio devices with default output stream config: [\n    \"Monitor of Desk \\\"A\\\" \\\\ B\",\n]\n"},
+      // A C1 control and a line separator in a name are written as escapes.
+      {true, "Desk\u0085A\u2028B",
+       "audio devices with default output stream config: [\n    \"Monitor of Desk\\u{85}A\\u{2028}B\",\n]\n"},
       {false, "", "audio devices with default output stream config: []\n"},
       // SDL's PulseAudio driver would crash on a server without a sink: it is passed over.
       {true, "", "audio devices with default output stream config: []\n", false},

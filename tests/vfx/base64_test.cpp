@@ -29,6 +29,9 @@ TEST(Base64, Errors) {
       {"Zm9v\n", "invalid byte 0x0a at offset 4"},
       {"Zm9v-_", "invalid byte `-` (0x2d) at offset 4"},
       {"Zm=9v", "invalid byte `=` (0x3d) at offset 2"},
+      // A bad byte is named before any fault of the padding after it.
+      {"Zm9v\nZm8=", "invalid byte 0x0a at offset 4"},
+      {"Zm9v Zg==", "invalid byte 0x20 at offset 4"},
       {"Zm9vY", "invalid length: the last symbol would leave a 6-bit remainder"},
       {"Zh==", "invalid last symbol `h` (0x68) at offset 1"},
       {"Zm9=", "invalid last symbol `9` (0x39) at offset 2"},

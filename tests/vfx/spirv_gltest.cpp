@@ -107,9 +107,12 @@ TEST_F(SpirvPass, FailuresNameTheirCause) {
     std::string code;
     std::vector<std::string> chain;  // after "pass_code_to_program: Sea Image"; a prefix of the last entry
   };
+  // Padded base64 (40 bytes) broken by a line break after its 40th character.
+  const std::string wrapped = encode_base64(std::string(40, '\x07'));
   const Case cases[] = {
       {"nothing after the prefix", "base64:", {"can't determine SPIR-V entry points", "spirv-dis failed"}},
       {"not base64", "base64:AAAA AAAA", {"invalid byte 0x20 at offset 4"}},
+      {"a line break", "base64:" + wrapped.substr(0, 40) + "\n" + wrapped.substr(40), {"invalid byte 0x0a at offset 40"}},
       {"not a module", "base64:" + encode_base64("not a SPIR-V module"),
        {"can't determine SPIR-V entry points", "spirv-dis failed"}},
       {"entry point named main", module_code(colour_module, "main"), {"missing entry point: main_fs"}},

@@ -116,6 +116,31 @@ TEST(Download, StatusCheckBounds) {
   EXPECT_EQ(status_text(199), "199 <unknown status code>");
 }
 
+TEST(Download, StatusTextsSpellTheRegisteredReasonPhrases) {
+  const std::pair<long, std::string_view> texts[] = {
+      {103, "103 Early Hints"},
+      {203, "203 Non-Authoritative Information"},
+      {207, "207 Multi-Status"},
+      {226, "226 IM Used"},
+      {308, "308 Permanent Redirect"},
+      {413, "413 Content Too Large"},
+      {416, "416 Range Not Satisfiable"},
+      {421, "421 Misdirected Request"},
+      {422, "422 Unprocessable Content"},
+      {425, "425 Too Early"},
+      {451, "451 Unavailable For Legal Reasons"},
+      {505, "505 HTTP Version Not Supported"},
+      {511, "511 Network Authentication Required"},
+      // Reserved or unregistered numbers have no phrase.
+      {306, "306 <unknown status code>"},
+      {418, "418 <unknown status code>"},
+      {420, "420 <unknown status code>"},
+      {509, "509 <unknown status code>"},
+      {599, "599 <unknown status code>"},
+  };
+  for (const auto& [status, text] : texts) EXPECT_EQ(status_text(status), text);
+}
+
 TEST(Download, MediaFilesByName) {
   FakeService svc;
   svc.add_media("abc.png", std::string("\x89PNG\0\1", 6));
