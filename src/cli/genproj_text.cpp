@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "src/util/debug_text.hpp"
+
 namespace lum::cli {
 namespace {
 
@@ -29,15 +31,6 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
   return cp;
 }
 
-bool printable(char32_t cp) {
-  if (cp < 0x20 || cp == 0x7F) return false;
-  if (cp >= 0x80 && cp <= 0x9F) return false;  // C1 controls
-  if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
-      (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF)
-    return false;  // invisible format characters and separators
-  return true;
-}
-
 }  // namespace
 
 std::string ron_quoted(std::string_view text) {
@@ -52,7 +45,7 @@ std::string ron_quoted(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (printable(cp))
+        if (is_printable(cp))
           out.append(text.substr(i, len));
         else
           out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));

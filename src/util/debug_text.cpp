@@ -8,11 +8,10 @@
 #include <cstdint>
 
 namespace lum {
-namespace {
 
 // By general category: characters that move the cursor, draw nothing or have no glyph yet.
-bool printable(UChar32 c) {
-  switch (u_charType(c)) {
+bool is_printable(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_LINE_SEPARATOR:
@@ -25,8 +24,6 @@ bool printable(UChar32 c) {
       return true;
   }
 }
-
-}  // namespace
 
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
@@ -47,7 +44,7 @@ std::string debug_quoted(std::string_view text) {
         // A byte sequence that is not UTF-8 reads as the replacement character.
         if (c < 0)
           out += "\xEF\xBF\xBD";
-        else if (printable(c))
+        else if (is_printable(static_cast<char32_t>(c)))
           out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
         else
           out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(c));

@@ -11,6 +11,10 @@ namespace lum {
 // unassigned, surrogate, private use) as \u{hex}, such as \u{0}, \u{1b} or \u{2028}.
 std::string debug_quoted(std::string_view text);
 
+// False for the characters debug_quoted writes as \u{hex}: control, format, line and
+// paragraph separators, unassigned, surrogates and private use.
+bool is_printable(char32_t c);
+
 // ["a", "b"] on one line.
 std::string debug_list(std::span<const std::string> items);
 

@@ -68,6 +68,8 @@ TEST(GenprojText, OptionsAndPaths) {
 
 TEST(GenprojText, QuotingRules) {
   EXPECT_EQ(ron_quoted("a\"b\\c\nd\re\tf\x01g\x7f" "\xc3\xa9"), "\"a\\\"b\\\\c\\nd\\re\\tf\\u{1}g\\u{7f}\xc3\xa9\"");
+  // The listings' rule: private use and unassigned code points are not printable either.
+  EXPECT_EQ(ron_quoted("\xee\x80\x80|\xf3\xb0\x80\x80|\xe2\x80\xa8"), "\"\\u{e000}|\\u{f0000}|\\u{2028}\"");
   EXPECT_EQ(ron_raw("plain\\path"), "r\"plain\\path\"");
   EXPECT_EQ(ron_raw("a\"b"), "r#\"a\"b\"#");
   EXPECT_EQ(ron_raw("a\"##b\"#"), "r###\"a\"##b\"#\"###");
