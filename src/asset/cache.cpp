@@ -1,8 +1,14 @@
 #include "src/asset/cache.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "src/util/log.hpp"
 #include "src/util/replace_file.hpp"
@@ -62,6 +68,37 @@ Result<vitrine::Shader> load_cached_shader(const fs::path& cache_folder, std::st
 Status store_shader_entry(const fs::path& cache_folder, std::string_view id, const vitrine::Shader& shader) {
   LUM_TRY(vitrine::check_shader_id(id));
   return store_cache_entry(cache_folder, std::string(id) + ".json", vitrine::shader_list_to_json_pretty(shader));
+}
+
+StagedEntry::StagedEntry(fs::path staged, fs::path path) : staged_(std::move(staged)), path_(std::move(path)) {}
+
+StagedEntry::StagedEntry(StagedEntry&& other) noexcept
+    : staged_(std::exchange(other.staged_, {})), path_(std::move(other.path_)) {}
+
+StagedEntry::~StagedEntry() {
+  std::error_code ignored;
+  if (!staged_.empty()) fs::remove(staged_, ignored);
+}
+
+Status StagedEntry::commit() {
+  std::error_code ec;
+  fs::rename(staged_, path_, ec);
+  if (ec) return fail(ec.message());  // the destructor removes the staged file
+  staged_.clear();
+  return {};
+}
+
+Result<StagedEntry> stage_shader_entry(const fs::path& cache_folder, std::string_view id, const vitrine::Shader& shader) {
+  LUM_TRY(vitrine::check_shader_id(id));
+  const std::string name = std::string(id) + ".json";
+  LUM_INFO("cache asset: {}", name);
+  std::error_code ec;
+  fs::create_directories(cache_folder, ec);  // a failure shows in the write
+  // A short name of our own: it fits wherever the entry's does, and no reader looks it up.
+  static std::atomic<unsigned> counter{0};
+  fs::path staged = cache_folder / fmt::format(".staged.{}.{}", ::getpid(), counter++);
+  LUM_TRY(replace_file(staged, vitrine::shader_list_to_json_pretty(shader)));
+  return StagedEntry(std::move(staged), cache_folder / name);
 }
 
 std::optional<vitrine::Shader> cached_shader_copy(const fs::path& cache_folder, std::string_view id) {

@@ -35,6 +35,26 @@ Result<vitrine::Shader> load_cached_shader(const std::filesystem::path& cache_fo
 Status store_shader_entry(const std::filesystem::path& cache_folder, std::string_view id,
                           const vitrine::Shader& shader);
 
+// A cache entry written beside its place under a temporary name. `commit` moves it into
+// place; dropped before that, it is removed and an old entry stays as it was.
+class StagedEntry {
+ public:
+  StagedEntry(std::filesystem::path staged, std::filesystem::path path);
+  StagedEntry(StagedEntry&& other) noexcept;
+  StagedEntry& operator=(StagedEntry&&) = delete;
+  ~StagedEntry();
+  // The rename into place; a failure is the bare I/O error.
+  Status commit();
+
+ private:
+  std::filesystem::path staged_, path_;
+};
+
+// As store_shader_entry (logging "cache asset: " now), but the entry takes its place
+// only on commit: a record is kept once what it was fetched for has succeeded.
+Result<StagedEntry> stage_shader_entry(const std::filesystem::path& cache_folder, std::string_view id,
+                                       const vitrine::Shader& shader);
+
 // The cached record of an id, when there is a readable and valid one ("loaded from
 // cache: " when the file was read); anything else means no cached copy, silently.
 std::optional<vitrine::Shader> cached_shader_copy(const std::filesystem::path& cache_folder, std::string_view id);

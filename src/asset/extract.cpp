@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -22,9 +26,12 @@ namespace {
 constexpr std::string_view log_target = "lumatrope::cli";
 }  // namespace
 
-Status check_file_name(std::string_view name, std::string_view what) {
+Status check_file_name(std::string_view name, std::string_view what, std::string_view extension) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
     return failf("{} `{}` cannot be used as a file name", what, name);
+  // The limit of Linux file systems; checked here so that a refusal comes before any write.
+  if (name.size() + extension.size() > NAME_MAX)
+    return failf("{} `{}` is too long for a file name (at most {} bytes)", what, name, NAME_MAX - extension.size());
   return {};
 }
 
@@ -37,11 +44,19 @@ std::string shader_file_stem(const vitrine::Shader& shader) {
   return shader.info.id + "-" + snake_case(shader.info.name);
 }
 
+namespace {
+constexpr std::string_view pass_extension = ".frag";
+std::string pass_file_name(const vitrine::RenderPass& pass) { return pass.name + std::string(pass_extension); }
+}  // namespace
+
 Status check_extractable(const vitrine::Shader& shader) {
   LUM_TRY(check_outside_id(shader.info.id));
   LUM_TRY(check_file_name(shader_file_stem(shader), "shader folder"));
+  std::set<std::string> pass_files;
   for (const auto& p : shader.renderpass) {
-    LUM_TRY(check_file_name(p.name, "pass name"));
+    LUM_TRY(check_file_name(p.name, "pass name", pass_extension));
+    // One file per pass: a second pass of the name would overwrite the first one's code.
+    if (!pass_files.insert(pass_file_name(p)).second) return failf("pass name `{}` is used twice", p.name);
     // shader.ron refuses these on reading; a folder that cannot be read back is not written.
     for (const auto& [name, value] : p.params)
       if (!std::isfinite(value)) return failf("parameter `{}` of pass `{}` is not a finite number", name, p.name);
@@ -53,11 +68,12 @@ Status check_extractable(const vitrine::Shader& shader) {
 namespace {
 
 // An empty folder of our own beside `folder`, where the new files are written first.
+// Its name is short, so that it fits wherever the folder's own name (up to the limit) does.
 Result<std::filesystem::path> make_staging_folder(const std::filesystem::path& folder) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path staging =
-        folder.parent_path() / fmt::format(".{}.{}.{}.tmp", folder.filename().string(), ::getpid(), counter++);
+        folder.parent_path() / fmt::format(".extracting.{}.{}.tmp", ::getpid(), counter++);
     std::error_code ec;
     if (std::filesystem::create_directory(staging, ec)) return staging;
     if (ec) return std::unexpected(Error(ec.message()).context(fmt::format("folder `{}` could not be created", folder.string())));
@@ -104,7 +120,7 @@ Status extract_shader(vitrine::Shader shader, const std::filesystem::path& out_d
   if (exists && !overwrite) return fail("shader folder exists. use -y to overwrite");
 
   std::vector<std::pair<std::string, std::string>> pass_files;  // file name, code
-  for (auto& p : shader.renderpass) pass_files.emplace_back(p.name + ".frag", std::exchange(p.code, {}));
+  for (auto& p : shader.renderpass) pass_files.emplace_back(pass_file_name(p), std::exchange(p.code, {}));
   vitrine::ShaderCfg cfg = LUM_TRY(vitrine::shader_cfg_from_shader(shader));
   const std::string ron_text = vitrine::serialize_shader_cfg(cfg);
 
@@ -126,7 +142,7 @@ Status extract_shader(vitrine::Shader shader, const std::filesystem::path& out_d
   staging = std::move(*made);
 
   auto write = [&](const std::string& name, std::string_view bytes) -> Status {
-    LUM_TRY_CTX(write_whole_file(*staging / name, bytes), fmt::format("file `{}` could not be written", (folder / name).string()));
+    LUM_TRY_CTX(write_new_file(*staging / name, bytes), fmt::format("file `{}` could not be written", (folder / name).string()));
     return {};
   };
   for (const auto& [name, code] : pass_files) {

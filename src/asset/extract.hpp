@@ -9,8 +9,9 @@
 
 namespace lum::asset {
 
-// A name that becomes one file name: no path separator or NUL, not empty, "." or "..".
-Status check_file_name(std::string_view name, std::string_view what);
+// A name that becomes one file name, followed by `extension` (".frag"): no path
+// separator or NUL, not empty, "." or "..", and with the extension at most 255 bytes.
+Status check_file_name(std::string_view name, std::string_view what, std::string_view extension = {});
 // An id that came from outside (a download or an exported record): ASCII letters and
 // digits, or "-1", the id of a shader that the service does not have yet.
 Status check_outside_id(std::string_view id);
@@ -18,8 +19,9 @@ Status check_outside_id(std::string_view id);
 // "<id>-<snake name>", the name of a shader folder and the stem of a package file.
 std::string shader_file_stem(const vitrine::Shader& shader);
 
-// What extraction refuses (ids and pass names that are no plain file names, parameters
-// that are not finite, records that do not convert), checked without writing anything.
+// What extraction refuses (ids and pass names that are no plain file names, two passes
+// of one name, parameters that are not finite, records that do not convert), checked
+// without writing anything.
 Status check_extractable(const vitrine::Shader& shader);
 
 // Writes the shader folder. Every name is checked and the record converted before

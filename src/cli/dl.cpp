@@ -15,10 +15,12 @@ Status run_dl_with(const DownloadArgs& args, const CfgPath& cfg, const ShaderFol
   auto shader = LUM_TRY(vitrine::fetch_shader(id));
   // The record's own id names the shader folder.
   LUM_TRY(vitrine::check_shader_id(shader.info.id));
-  // A record that extraction refuses is not kept in the cache either.
+  // A record is kept in the cache only once its shader folder is written: one that
+  // extraction refuses, or that the file system does not take, leaves the cache as it was.
   LUM_TRY(ops.check_extractable(shader));
-  LUM_TRY(asset::store_shader_entry(config.cache_folder, id, shader));
-  return ops.extract(std::move(shader), args.out_dir, args.overwrite);
+  auto entry = LUM_TRY(asset::stage_shader_entry(config.cache_folder, id, shader));
+  LUM_TRY(ops.extract(std::move(shader), args.out_dir, args.overwrite));
+  return entry.commit();
 }
 
 Status run_dl(const DownloadArgs& args, const CfgPath& cfg) {

@@ -131,6 +131,7 @@ TEST(ExtractShader, AFailedWriteLeavesNothingBehind) {
 TEST(ExtractShader, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
   struct Case {
     std::string id, pass_name, error;
+    std::string shader_name = {};
   };
   const Case cases[] = {
       {"../x", "Image", "invalid shader id `../x`: only ASCII letters and digits are allowed"},
@@ -144,11 +145,17 @@ TEST(ExtractShader, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
       {"abc", ".", "pass name `.` cannot be used as a file name"},
       {"abc", "", "pass name `` cannot be used as a file name"},
       {"abc", std::string("a\0b", 3), "pass name `" + std::string("a\0b", 3) + "` cannot be used as a file name"},
+      // Two passes writing one file would lose one pass's code.
+      {"abc", "Common", "pass name `Common` is used twice"},
+      {"abc", std::string(251, 'p'), "pass name `" + std::string(251, 'p') + "` is too long for a file name (at most 250 bytes)"},
+      {"abc", "Image", "shader folder `abc-" + std::string(252, 'n') + "` is too long for a file name (at most 255 bytes)",
+       std::string(252, 'n')},
   };
   for (const auto& c : cases) {
     TempDir tmp;
     vitrine::Shader s = vitrine::test::multipass_shader();
     s.info.id = c.id;
+    if (!c.shader_name.empty()) s.info.name = c.shader_name;
     s.renderpass[2].name = c.pass_name;
     auto r = extract_shader(s, tmp / "out", false);
     ASSERT_FALSE(r) << c.id << " " << c.pass_name;
@@ -170,6 +177,27 @@ TEST(ExtractShader, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
   s.info.id = "-1";
   EXPECT_TRUE(extract_shader(s, tmp.path(), false));
   EXPECT_TRUE(fs::exists(tmp / "-1-glass_tunnel_v2/shader.ron"));
+}
+
+// Names as long as a file name can be (255 bytes) are written and read back.
+TEST(ExtractShader, TheLongestFileNamesAreWritten) {
+  TempDir tmp;
+  vitrine::Shader s = vitrine::test::multipass_shader();
+  s.info.id = "abc";
+  s.info.name = std::string(251, 'n');
+  const std::string buffer = "Buf" + std::string(246, 'f') + "A";
+  s.renderpass[1].name = buffer;
+  {
+    lum::test::LogCapture quiet;
+    auto r = extract_shader(s, tmp.path(), false);
+    ASSERT_TRUE(r) << r.error().joined();
+  }
+  const fs::path folder = tmp / ("abc-" + s.info.name);
+  EXPECT_EQ(listing(tmp.path()), std::vector<std::string>{folder.filename().string()});
+  EXPECT_EQ(read_file(folder / (buffer + ".frag")), s.renderpass[1].code);
+  auto back = read_shader_folder(folder, false);
+  ASSERT_TRUE(back) << back.error().joined();
+  EXPECT_EQ(back->renderpass.size(), 3u);
 }
 
 const std::string minimal_ron = "#![enable(implicit_some)]\r\n(meta: (id: \"abc\", name: \"N\"))";

@@ -116,13 +116,14 @@ TEST_F(ServiceCommands, DlRefusesIdsBeforeAnyRequest) {
   EXPECT_FALSE(fs::exists(tmp / "cache"));
 }
 
-TEST_F(ServiceCommands, DlIntoAnExistingFolderReplacesTheEntryThenFails) {
+TEST_F(ServiceCommands, DlIntoAnExistingFolderFailsAndKeepsTheEntry) {
   fs::create_directories(tmp / "out" / "XsBXWt-my_cool_shader");
   write_file(tmp / "cache" / "XsBXWt.json", "old");
   auto r = run_dl_with(DownloadArgs{"XsBXWt", tmp / "out", false}, config(false), stand_ins());
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text(), "shader folder exists. use -y to overwrite");
-  EXPECT_NE(read_file(tmp / "cache" / "XsBXWt.json"), "old");
+  EXPECT_EQ(read_file(tmp / "cache" / "XsBXWt.json"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "cache"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ServiceCommands, DlRefusesARecordWhoseIdCouldLeaveTheFolder) {

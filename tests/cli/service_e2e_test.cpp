@@ -177,19 +177,60 @@ TEST_F(ServiceE2E, DlStoresTheEntryUnpacksAndNamesThePkgCommand) {
   EXPECT_EQ(unpacked->info.id, "XsBXWt");
   EXPECT_EQ(unpacked->info.name, "My Cool Shader");
 
-  // Again by page address into the existing folder: the entry is replaced, then unpacking refuses.
+  // Again by page address into the existing folder: unpacking refuses, and the entry stays as it was.
   write_file(cache() / "XsBXWt.json", "old");
   write_file(folder() / "Image.frag", "mine");
   auto again = lumo({"dl", service().origin() + "/view/XsBXWt"});
   EXPECT_EQ(again.status.code, 1);
   EXPECT_TRUE(again.err.ends_with("Error: shader folder exists. use -y to overwrite\n")) << again.err;
-  auto replaced = vitrine::parse_json_shader(read_file(cache() / "XsBXWt.json"));
-  ASSERT_TRUE(replaced) << replaced.error().joined();
-  EXPECT_EQ(*replaced, *served);
+  EXPECT_EQ(read_file(cache() / "XsBXWt.json"), "old");
+  EXPECT_EQ(names_in(cache()), std::vector<std::string>{"XsBXWt.json"});
   EXPECT_EQ(read_file(folder() / "Image.frag"), "mine");
   auto forced = lumo({"dl", "-y", "XsBXWt"});
   EXPECT_EQ(forced.status.code, 0) << forced.err;
   EXPECT_EQ(read_file(folder() / "Image.frag"), served->renderpass[0].code);
+  auto replaced = vitrine::parse_json_shader(read_file(cache() / "XsBXWt.json"));
+  ASSERT_TRUE(replaced) << replaced.error().joined();
+  EXPECT_EQ(*replaced, *served);
+}
+
+// A record dl cannot unpack whole fails before the cache entry is written: two passes
+// writing one file, names too long for the file system, an output folder that is a file.
+TEST_F(ServiceE2E, DlOfARecordItCannotUnpackWritesNothing) {
+  const std::string passes_one_file =
+      R"({"ver":"0.1","info":{"id":"Dup1","date":"1400000000","viewed":0,"name":"Two Images","username":"u","description":"","likes":0,"published":3,"flags":0,"tags":[]},"renderpass":[)"
+      R"({"inputs":[],"outputs":[],"code":"float shared_value = 1.0;","name":"Image","description":"","type":"common"},)"
+      R"({"inputs":[],"outputs":[{"id":"4dfGRr","channel":0}],"code":"void mainImage(out vec4 c, in vec2 p) { c = vec4(shared_value); }","name":"Image","description":"","type":"image"}]})";
+  write_file(tmp_ / "srv" / "Dup1.json", passes_one_file);
+  const std::string long_name(300, 'n');
+  std::string named = record;
+  named.replace(named.find("XsBXWt"), 6, "Long1").replace(named.find("My Cool Shader"), 14, long_name);
+  write_file(tmp_ / "srv" / "Long1.json", named);
+  std::string pass_named = record;
+  pass_named.replace(pass_named.find("XsBXWt"), 6, "Long2").replace(pass_named.find("\"Image\""), 7, "\"" + long_name + "\"");
+  write_file(tmp_ / "srv" / "Long2.json", pass_named);
+  config(std::nullopt);
+  write_file(work() / "taken", "a file where the output folder would be");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"dl", "Dup1"}, "Error: pass name `Image` is used twice\n"},
+      {{"dl", "Long1"}, "Error: shader folder `Long1-" + long_name + "` is too long for a file name (at most 255 bytes)\n"},
+      {{"dl", "Long2"}, "Error: pass name `" + long_name + "` is too long for a file name (at most 250 bytes)\n"},
+      {{"dl", "XsBXWt", "taken"}, "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    auto r = lumo(c.args);
+    EXPECT_EQ(r.status.code, 1) << r.err;
+    EXPECT_TRUE(has(r.err, c.error)) << r.err;
+    EXPECT_FALSE(has(r.err, "extracting")) << r.err;
+    EXPECT_TRUE(!fs::exists(cache()) || names_in(cache()).empty()) << names_in(cache()).front();
+  }
+  EXPECT_EQ(names_in(work()), (std::vector<std::string>{"Lumatrope.ron", "taken"}));
 }
 
 TEST_F(ServiceE2E, RefusalsSendNothingAndWriteNothing) {
