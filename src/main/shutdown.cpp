@@ -2,10 +2,9 @@
 
 #include <variant>
 
+#include "src/cli/args/video_requests.hpp"
 #include "src/main/window_place.hpp"
 #include "src/util/log.hpp"
-#include "src/video/finalize.hpp"
-#include "src/video/inject.hpp"
 
 namespace lum {
 namespace {
@@ -27,13 +26,13 @@ Status after_recording(const RunState& s, const cli::RecordArgs& rec, const std:
     fin.ac = rec.ac;
     fin.bitrate = rec.bitrate;
     const auto audio = s.args.audio ? s.args.audio : s.project.audio_input;
-    result = LUM_TRY(video::finalize_video(fin, audio, s.args.time));
+    result = LUM_TRY(video::finalize_video(cli::finalize_request(fin), audio, s.args.time));
   } else if (rec.inject) {
     cli::InjectArgs inj;
     inj.in_path_video = recorded;
     inj.stereo = s.args.stereo;
     inj.ambix = rec.ambix;
-    result = LUM_TRY(video::inject_spatial_metadata(inj));
+    result = LUM_TRY(video::inject_spatial_metadata(cli::inject_request(inj)));
   } else {
     return {};
   }

@@ -4,6 +4,7 @@
 
 #include "corrow/priority.hpp"
 #include "src/asset/shader_id.hpp"
+#include "src/cli/args/video_requests.hpp"
 #include "src/main/run.hpp"
 #include "src/platform/ctrl_c.hpp"
 #include "src/platform/display.hpp"
@@ -80,7 +81,7 @@ Status start_run(cli::Args args) {
 
   if (args.command) {
     if (const auto* fin = std::get_if<cli::FinalizeArgs>(&*args.command)) {
-      LUM_TRY(video::finalize_video(*fin, setup.audio, args.time));
+      LUM_TRY(video::finalize_video(cli::finalize_request(*fin), setup.audio, args.time));
       return {};
     }
   }

@@ -29,6 +29,19 @@ Result<std::uint32_t> parse_u32(std::string_view s) {
   return v;
 }
 
+// ffprobe printing the file's duration in seconds, its own messages at `level`.
+std::vector<std::string> duration_probe(const std::filesystem::path& file, std::string level) {
+  return {"ffprobe", "-v", std::move(level), "-show_entries", "format=duration",
+          "-of", "default=noprint_wrappers=1:nokey=1", path_arg(file)};
+}
+
+// ffprobe's message about `file`, naming it when ffprobe did not.
+Error about_file(const std::filesystem::path& file, std::string_view message) {
+  const std::string name = file.string();
+  if (message.find(name) != std::string_view::npos) return Error(std::string(message));
+  return Error(fmt::format("{}: {}", name, message));
+}
+
 }  // namespace
 
 std::string path_arg(const std::filesystem::path& p) {
@@ -56,8 +69,7 @@ std::string debug_command(const std::vector<std::string>& argv) {
 }
 
 std::vector<std::string> duration_probe_argv(const std::filesystem::path& file) {
-  return {"ffprobe", "-v", "quiet", "-show_entries", "format=duration",
-          "-of", "default=noprint_wrappers=1:nokey=1", path_arg(file)};
+  return duration_probe(file, "quiet");
 }
 
 std::vector<std::string> video_size_probe_argv(const std::filesystem::path& file) {
@@ -70,14 +82,22 @@ Result<float> audio_file_len_sec(const std::filesystem::path& file) {
   if (!std::filesystem::exists(file, ec)) return failf("audio file doesn't exist: {}", file.string());
   auto out = platform::run_capture(duration_probe_argv(file));
   if (!out) return std::unexpected(std::move(out).error().context("ffprobe not found"));
-  if (!out->status.success())
-    return std::unexpected(Error(out->status.describe()).context("ffprobe not found"));
+  if (!out->status.success()) {
+    // The probe runs quiet; asked again with its errors on, ffprobe says why.
+    auto again = platform::run_capture(duration_probe(file, "error"));
+    const std::string_view said = again ? trim_line_breaks(again->err) : std::string_view();
+    Error why = said.empty() ? about_file(file, "ffprobe ended with " + out->status.describe()) : about_file(file, said);
+    return std::unexpected(std::move(why).context("ffprobe not found"));
+  }
   const std::string_view text = trim_line_breaks(out->out);
   float len = 0;
   auto [end, pec] = std::from_chars(text.data(), text.data() + text.size(), len);
-  if (text.empty() || pec != std::errc() || end != text.data() + text.size())
-    return std::unexpected(Error("invalid float literal: " + debug_quoted(text))
-                               .context("audio_file_len_sec"));
+  if (text.empty() || pec != std::errc() || end != text.data() + text.size()) {
+    // "N/A": a file without a single sample frame has no duration.
+    Error why = text == "N/A" ? about_file(file, "the file holds no sound (ffprobe gives its duration as N/A)")
+                              : about_file(file, "invalid float literal: " + debug_quoted(text));
+    return std::unexpected(std::move(why).context("audio_file_len_sec"));
+  }
   return len;
 }
 
@@ -100,10 +120,13 @@ Result<std::pair<std::uint32_t, std::uint32_t>> probe_video_size(const std::file
   auto out = platform::run_capture(video_size_probe_argv(file));
   if (!out) return std::unexpected(std::move(out).error().context("ffprobe"));
   if (!out->status.success()) {
-    Error e(out->status.describe());
-    if (auto msg = trim_line_breaks(out->err); !msg.empty()) e = Error(std::string(msg));
+    const std::string_view said = trim_line_breaks(out->err);
+    Error e = said.empty() ? about_file(file, "ffprobe ended with " + out->status.describe()) : about_file(file, said);
     return std::unexpected(std::move(e).context("ffprobe"));
   }
+  // Nothing printed, yet no failure: ffprobe found no video stream to report.
+  if (trim_line_breaks(out->out).empty())
+    return std::unexpected(about_file(file, "the file has no video stream").context("size must have format WxH"));
   return parse_video_size(out->out);
 }
 

@@ -31,7 +31,8 @@ std::vector<std::string> duration_probe_argv(const std::filesystem::path& file);
 std::vector<std::string> video_size_probe_argv(const std::filesystem::path& file);
 
 // The audio file's length in seconds. Errors: "audio file doesn't exist: <path>",
-// "ffprobe not found" (ffprobe cannot run or fails), "audio_file_len_sec" (not a number).
+// "ffprobe not found" (ffprobe cannot run or fails), "audio_file_len_sec" (not a number);
+// the cause beneath names the file and what ffprobe found (its message, no sound).
 Result<float> audio_file_len_sec(const std::filesystem::path& file);
 
 // ffprobe's "WxH" output: its first line, empty trailing fields ignored ("320x240x").
@@ -39,7 +40,8 @@ Result<float> audio_file_len_sec(const std::filesystem::path& file);
 Result<std::pair<std::uint32_t, std::uint32_t>> parse_video_size(std::string_view text);
 
 // The size of a video file's first video stream. Errors: "ffprobe" with ffprobe's failure,
-// or those of parse_video_size.
+// "size must have format WxH" with the file having no video stream, or those of
+// parse_video_size.
 Result<std::pair<std::uint32_t, std::uint32_t>> probe_video_size(const std::filesystem::path& file);
 
 // True when the file exists and ffprobe reads a duration above zero from it: the test

@@ -13,14 +13,24 @@ namespace {
 
 constexpr std::string_view log_target = "lumatrope::video::finalize";
 
-bool is_pcm(cli::AudioCodec c) { return c == cli::AudioCodec::PcmS16le || c == cli::AudioCodec::PcmS24le; }
+bool is_pcm(AudioCodec c) { return c == AudioCodec::PcmS16le || c == AudioCodec::PcmS24le; }
 
 }  // namespace
 
-Result<FinalizePlan> plan_finalize(const cli::FinalizeArgs& args, const std::optional<std::filesystem::path>& audio,
+std::string_view ffmpeg_name(AudioCodec codec) {
+  switch (codec) {
+    case AudioCodec::Aac: return "aac";
+    case AudioCodec::LibfdkAac: return "libfdk_aac";
+    case AudioCodec::PcmS16le: return "pcm_s16le";
+    case AudioCodec::PcmS24le: return "pcm_s24le";
+  }
+  return "aac";
+}
+
+Result<FinalizePlan> plan_finalize(const FinalizeRequest& args, const std::optional<std::filesystem::path>& audio,
                                    std::optional<float> time) {
   if (!audio) return fail("missing audio file: -a <path>");
-  const cli::AudioCodec codec = args.ac.value_or(args.ambix ? cli::AudioCodec::PcmS24le : cli::AudioCodec::Aac);
+  const AudioCodec codec = args.ac.value_or(args.ambix ? AudioCodec::PcmS24le : AudioCodec::Aac);
   if (args.ambix && !is_pcm(codec)) return fail("use a pcm codec for ambisonic audio. other codecs interpret it wrongly.");
 
   const auto& in = args.in_path_video;
@@ -44,19 +54,19 @@ Result<FinalizePlan> plan_finalize(const cli::FinalizeArgs& args, const std::opt
   } else {
     a.push_back("copy");
   }
-  a.insert(a.end(), {"-c:a", std::string(cli::to_text(codec))});
+  a.insert(a.end(), {"-c:a", std::string(ffmpeg_name(codec))});
   if (!is_pcm(codec)) a.insert(a.end(), {"-b:a", fmt::format("{}k", args.bitrate)});
   a.insert(a.end(), {"-ar", "48000", "-use_editlist", "0", "-movflags", "+faststart", "-shortest", path_arg(out)});
   return plan;
 }
 
-Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
+Result<std::filesystem::path> finalize_video(const FinalizeRequest& args,
                                              const std::optional<std::filesystem::path>& audio,
                                              std::optional<float> time) {
   return finalize_video(args, audio, time, injector_path());
 }
 
-Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
+Result<std::filesystem::path> finalize_video(const FinalizeRequest& args,
                                              const std::optional<std::filesystem::path>& audio,
                                              std::optional<float> time, const std::filesystem::path& injector) {
   const auto plan = LUM_TRY(plan_finalize(args, audio, time));
@@ -69,7 +79,7 @@ Result<std::filesystem::path> finalize_video(const cli::FinalizeArgs& args,
   LUM_TRY(run_command(true, plan.argv));
   if (!plan.inject) return plan.output;
 
-  cli::InjectArgs inj{plan.output, std::nullopt, args.overwrite, args.stereo, args.ambix};
+  const InjectRequest inj{plan.output, std::nullopt, args.overwrite, args.stereo, args.ambix};
   auto injected = inject_spatial_metadata(inj, injector);
   if (!injected) {
     LUM_ERROR("{}", injected.error().joined());

@@ -20,7 +20,7 @@ std::filesystem::path injector_path() {
   return corrow::exe_dir() / "spatialmedia" / "sm";
 }
 
-Result<InjectionPlan> plan_injection(const cli::InjectArgs& args, const std::filesystem::path& injector) {
+Result<InjectionPlan> plan_injection(const InjectRequest& args, const std::filesystem::path& injector) {
   const auto& in = args.in_path_video;
   if (!has_file_name(in)) return failf("no file name in the video path `{}`", in.string());
   if (args.m_out_path_video && !has_file_name(*args.m_out_path_video))
@@ -36,13 +36,11 @@ Result<InjectionPlan> plan_injection(const cli::InjectArgs& args, const std::fil
 
   InjectionPlan plan{out, {injector.string(), "-i"}};
   switch (args.stereo) {
-    case cli::StereoMode::Mono: break;
-    case cli::StereoMode::TopBottom: plan.argv.push_back("--stereo=top-bottom"); break;
-    case cli::StereoMode::LeftRight: plan.argv.push_back("--stereo=left-right"); break;
-    case cli::StereoMode::RightLeft:
-    case cli::StereoMode::Anaglyph:
-      LUM_ERROR("metadata injector doesn't support stereo mode: {}", cli::to_text(args.stereo));
-      break;
+    case StereoLayout::Mono: break;
+    case StereoLayout::TopBottom: plan.argv.push_back("--stereo=top-bottom"); break;
+    case StereoLayout::LeftRight: plan.argv.push_back("--stereo=left-right"); break;
+    case StereoLayout::RightLeft: LUM_ERROR("metadata injector doesn't support stereo mode: right-left"); break;
+    case StereoLayout::Anaglyph: LUM_ERROR("metadata injector doesn't support stereo mode: anaglyph"); break;
   }
   if (args.ambix) plan.argv.push_back("--spatial-audio");
   plan.argv.push_back(path_arg(in));
@@ -50,11 +48,11 @@ Result<InjectionPlan> plan_injection(const cli::InjectArgs& args, const std::fil
   return plan;
 }
 
-Result<std::filesystem::path> inject_spatial_metadata(const cli::InjectArgs& args) {
+Result<std::filesystem::path> inject_spatial_metadata(const InjectRequest& args) {
   return inject_spatial_metadata(args, injector_path());
 }
 
-Result<std::filesystem::path> inject_spatial_metadata(const cli::InjectArgs& args,
+Result<std::filesystem::path> inject_spatial_metadata(const InjectRequest& args,
                                                       const std::filesystem::path& injector) {
   auto plan = LUM_TRY(plan_injection(args, injector));
   LUM_TRY(run_command(false, plan.argv));

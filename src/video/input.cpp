@@ -24,11 +24,29 @@ Result<std::vector<std::string>> camera_command(const CameraSource& camera, std:
   return camera_reader_argv(platform::camera_input_args(*device, camera.width, camera.height, camera.fps), run_fps);
 }
 
+// What a path that is no regular file is instead, for the user to see.
+std::string_view kind_of_file(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return "a folder";
+    case std::filesystem::file_type::fifo: return "a FIFO";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return "a device";
+    case std::filesystem::file_type::socket: return "a socket";
+    default: return "a special file";
+  }
+}
+
 // The file must open for reading and be a regular file: a folder is none, and a FIFO
 // would hold the scene build until a writer came.
 Status check_video_file(const std::filesystem::path& path) {
-  if (!open_regular_file(path)) return fail("video file not found");
-  return {};
+  auto opened = open_regular_file_or_errno(path);
+  if (opened) return {};
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  const std::string why = ec || type == std::filesystem::file_type::regular
+                              ? fmt::format("{}: {}", path.string(), opened.error().text)
+                              : fmt::format("{} is {}, not a video file", path.string(), kind_of_file(type));
+  return std::unexpected(Error("video file not found").caused_by(why));
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ class VideoInput {
 Result<VideoInput> open_camera_input(const CameraSource& camera, std::uint16_t run_fps);
 
 // A video file, looped, from `ss` plus the run's time offset, at `size` or else its own
-// size (ffprobe). Errors: "video file not found", those of probe_video_size, and a
-// texture of that size that cannot be made.
+// size (ffprobe). Errors: "video file not found" (with what the path is instead), those
+// of probe_video_size, and a texture of that size that cannot be made.
 Result<VideoInput> open_video_file_input(const std::filesystem::path& path,
                                          std::optional<std::array<std::uint32_t, 2>> size, float ss,
                                          std::uint16_t run_fps, std::optional<float> time_offset);

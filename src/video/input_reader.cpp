@@ -54,6 +54,20 @@ Error end_of_output(VideoReader::Shared& s) {
   return Error("ffmpeg's output ended");
 }
 
+// Reads a frame into a buffer made once its first byte has come: a frame of the largest
+// size takes most of a gigabyte, which an input ffmpeg refuses, or a camera that never
+// delivers, must not hold. Returns the bytes read, fewer than `size` at the end.
+Result<std::size_t> read_into_new_buffer(int fd, FrameBuffer& buffer, std::size_t size) {
+  if (size == 0) return 0;
+  std::uint8_t first = 0;
+  const std::size_t head = LUM_TRY(read_full(fd, &first, 1));
+  if (head == 0) return 0;
+  buffer.assign(size, 0);
+  buffer[0] = first;
+  const std::size_t rest = LUM_TRY(read_full(fd, buffer.data() + 1, size - 1));
+  return 1 + rest;
+}
+
 std::optional<FfmpegOutput> start_recording(const CameraRecording& rec, std::uint32_t width, std::uint32_t height,
                                             Error& failure) {
   const std::string stem = camera_recording_stem(rec.camera_name);
@@ -107,12 +121,9 @@ std::optional<Error> read_frames(VideoReader::Shared& s, ReaderSetup& setup) {
   const std::size_t size = std::size_t{setup.width} * setup.height * 3;
   while (!s.stop) {
     FrameBuffer buffer;
-    if (auto reused = s.recycled.try_receive())
-      buffer = std::move(*reused);
-    else
-      buffer.assign(size, 0);
-
-    auto got = read_full(output.get(), buffer.data(), size);
+    std::optional<FrameBuffer> reused = s.recycled.try_receive();
+    if (reused) buffer = std::move(*reused);
+    auto got = reused ? read_full(output.get(), buffer.data(), size) : read_into_new_buffer(output.get(), buffer, size);
     if (!got || *got < size) {
       if (s.stop) break;  // the owner ended ffmpeg
       const Error why = got ? end_of_output(s) : std::move(got).error();

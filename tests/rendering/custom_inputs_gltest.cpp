@@ -168,8 +168,10 @@ TEST_F(CustomInputs, OpensInKindOrderAndRefusesWhatCannotOpen) {
   };
   const Case cases[] = {
       {{"folder", ImgSrc{dir.path()}}, "path `" + dir.path().string() + "` is not an (image) file"},
-      {{"vid", VidSrc{.path = dir / "missing.mp4", .size = std::nullopt}}, "video file not found"},
-      {{"vid", VidSrc{.path = dir / "cube", .size = std::nullopt}}, "video file not found"},
+      {{"vid", VidSrc{.path = dir / "missing.mp4", .size = std::nullopt}},
+       "video file not found: " + (dir / "missing.mp4").string() + ": No such file or directory"},
+      {{"vid", VidSrc{.path = dir / "cube", .size = std::nullopt}},
+       "video file not found: " + (dir / "cube").string() + " is a folder, not a video file"},
   };
   for (const Case& c : cases) {
     const std::vector<CustomIChannelInput> one = {c.input};

@@ -10,9 +10,6 @@
 namespace lum::video {
 namespace {
 
-using cli::AudioCodec;
-using cli::FinalizeArgs;
-using cli::StereoMode;
 using Argv = std::vector<std::string>;
 
 Argv concat(std::initializer_list<Argv> parts) {
@@ -29,14 +26,14 @@ Argv transcode(const std::string& codec, const std::string& crf) {
   return {codec, "-crf", crf, "-force_key_frames", "expr:gte(t,n_forced/2)", "-bf", "2"};
 }
 
-FinalizeArgs fin(std::filesystem::path in) {
-  FinalizeArgs a;
+FinalizeRequest fin(std::filesystem::path in) {
+  FinalizeRequest a;
   a.in_path_video = std::move(in);
   return a;
 }
 template <class F>
-FinalizeArgs fin(std::filesystem::path in, F edit) {
-  FinalizeArgs a = fin(std::move(in));
+FinalizeRequest fin(std::filesystem::path in, F edit) {
+  FinalizeRequest a = fin(std::move(in));
   edit(a);
   return a;
 }
@@ -47,7 +44,7 @@ TEST_F(Finalize, CommandLinesAndNames) {
   test::write_file("taken_final.mp4", "x");
   struct Case {
     std::string name;
-    FinalizeArgs args;
+    FinalizeRequest args;
     std::optional<float> time;
     Argv want;
   };
@@ -92,7 +89,7 @@ TEST_F(Finalize, CommandLinesAndNames) {
   auto dash_audio = plan_finalize(fin("rec.mp4"), std::filesystem::path("-song.wav"), none);
   ASSERT_TRUE(dash_audio);
   EXPECT_EQ(dash_audio->argv[10], "./-song.wav");
-  for (auto edit : {+[](FinalizeArgs& a) { a.inject = true; }, +[](FinalizeArgs& a) { a.ambix = true; }}) {
+  for (auto edit : {+[](FinalizeRequest& a) { a.inject = true; }, +[](FinalizeRequest& a) { a.ambix = true; }}) {
     auto plan = plan_finalize(fin("rec.mp4", edit), std::filesystem::path("song.wav"), none);
     ASSERT_TRUE(plan);
     EXPECT_TRUE(plan->inject);
@@ -102,7 +99,7 @@ TEST_F(Finalize, CommandLinesAndNames) {
 TEST_F(Finalize, RefusedArguments) {
   test::write_file("rec.mp4", "x");
   struct Case {
-    FinalizeArgs args;
+    FinalizeRequest args;
     bool audio;
     std::string err;
     std::filesystem::path audio_value = "song.wav";
@@ -200,7 +197,7 @@ TEST_F(Finalize, InjectionAfterMuxing) {
     const auto sm = c.injector ? test::make_injector(tools.path(), *c.injector) : tools / "spatialmedia" / "sm";
     std::string log;
     log::set_capture(&log);
-    auto r = finalize_video(fin("rec.mp4", [](auto& a) { a.inject = true; a.stereo = StereoMode::LeftRight; }),
+    auto r = finalize_video(fin("rec.mp4", [](auto& a) { a.inject = true; a.stereo = StereoLayout::LeftRight; }),
                             std::filesystem::path("song.wav"), std::nullopt, sm);
     log::set_capture(nullptr);
     ASSERT_TRUE(r) << c.name << ": " << r.error().joined();

@@ -10,8 +10,6 @@
 namespace lum::video {
 namespace {
 
-using cli::InjectArgs;
-using cli::StereoMode;
 using Argv = std::vector<std::string>;
 
 std::string path_of_last(const Argv& argv) {
@@ -35,30 +33,30 @@ TEST_F(Inject, InjectorCommandLinesAndNames) {
   test::write_file("out.mp4", "x");
   struct Case {
     std::string name;
-    InjectArgs args;
+    InjectRequest args;
     Argv want;
   };
   const Case cases[] = {
-      {"top-bottom", {"video.mp4", {}, false, StereoMode::TopBottom, false},
+      {"top-bottom", {"video.mp4", {}, false, StereoLayout::TopBottom, false},
        {inj, "-i", "--stereo=top-bottom", "video.mp4", "video_360.mp4"}},
-      {"left-right", {"video.mp4", {}, false, StereoMode::LeftRight, false},
+      {"left-right", {"video.mp4", {}, false, StereoLayout::LeftRight, false},
        {inj, "-i", "--stereo=left-right", "video.mp4", "video_360.mp4"}},
-      {"ambix mono", {"video.mp4", {}, false, StereoMode::Mono, true},
+      {"ambix mono", {"video.mp4", {}, false, StereoLayout::Mono, true},
        {inj, "-i", "--spatial-audio", "video.mp4", "video_360.mp4"}},
-      {"ambix stereo", {"v.mov", {}, false, StereoMode::TopBottom, true},
+      {"ambix stereo", {"v.mov", {}, false, StereoLayout::TopBottom, true},
        {inj, "-i", "--stereo=top-bottom", "--spatial-audio", "v.mov", "v_360.mov"}},
-      {"no extension", {"dir/clip", {}, false, StereoMode::Mono, false}, {inj, "-i", "dir/clip", "dir/clip_360"}},
-      {"_360 exists", {"taken.mp4", {}, false, StereoMode::Mono, false},
+      {"no extension", {"dir/clip", {}, false, StereoLayout::Mono, false}, {inj, "-i", "dir/clip", "dir/clip_360"}},
+      {"_360 exists", {"taken.mp4", {}, false, StereoLayout::Mono, false},
        {inj, "-i", "taken.mp4", "taken_360 (1).mp4"}},
-      {"_360 exists, -y", {"taken.mp4", {}, true, StereoMode::Mono, false},
+      {"_360 exists, -y", {"taken.mp4", {}, true, StereoLayout::Mono, false},
        {inj, "-i", "taken.mp4", "taken_360.mp4"}},
-      {"output given", {"video.mp4", "new.mp4", false, StereoMode::Mono, false},
+      {"output given", {"video.mp4", "new.mp4", false, StereoLayout::Mono, false},
        {inj, "-i", "video.mp4", "new.mp4"}},
-      {"output exists", {"video.mp4", "out.mp4", false, StereoMode::Mono, false},
+      {"output exists", {"video.mp4", "out.mp4", false, StereoLayout::Mono, false},
        {inj, "-i", "video.mp4", "out (1).mp4"}},
-      {"output exists, -y", {"video.mp4", "out.mp4", true, StereoMode::Mono, false},
+      {"output exists, -y", {"video.mp4", "out.mp4", true, StereoLayout::Mono, false},
        {inj, "-i", "video.mp4", "out.mp4"}},
-      {"dash names", {"-video.mp4", {}, false, StereoMode::Mono, false},
+      {"dash names", {"-video.mp4", {}, false, StereoLayout::Mono, false},
        {inj, "-i", "./-video.mp4", "./-video_360.mp4"}},
   };
   for (const auto& c : cases) {
@@ -71,7 +69,7 @@ TEST_F(Inject, InjectorCommandLinesAndNames) {
 
 TEST_F(Inject, UnsupportedStereoModesAreLoggedAndLeftOut) {
   const auto sm = test::make_injector(dir(), test::InjectorKind::Copies);
-  for (auto [mode, text] : {std::pair{StereoMode::RightLeft, "right-left"}, {StereoMode::Anaglyph, "anaglyph"}}) {
+  for (auto [mode, text] : {std::pair{StereoLayout::RightLeft, "right-left"}, {StereoLayout::Anaglyph, "anaglyph"}}) {
     std::string log;
     log::set_capture(&log);
     auto plan = plan_injection({"video.mp4", {}, false, mode, false}, sm);
@@ -87,15 +85,15 @@ TEST_F(Inject, RefusedInputs) {
   const auto sm = test::make_injector(dir(), test::InjectorKind::Copies);
   test::write_file("a.mp4", "x");
   struct Case {
-    InjectArgs args;
+    InjectRequest args;
     std::string err;
   };
   const Case cases[] = {
-      {{"a.mp4", "a.mp4", true, StereoMode::Mono, false}, "the output file is the input file: a.mp4"},
-      {{"a.mp4", "./sub/../a.mp4", true, StereoMode::Mono, false}, "the output file is the input file: a.mp4"},
-      {{"", {}, false, StereoMode::Mono, false}, "no file name in the video path ``"},
-      {{"clips/..", {}, false, StereoMode::Mono, false}, "no file name in the video path `clips/..`"},
-      {{"a.mp4", "clips/", false, StereoMode::Mono, false}, "no file name in the output path `clips/`"},
+      {{"a.mp4", "a.mp4", true, StereoLayout::Mono, false}, "the output file is the input file: a.mp4"},
+      {{"a.mp4", "./sub/../a.mp4", true, StereoLayout::Mono, false}, "the output file is the input file: a.mp4"},
+      {{"", {}, false, StereoLayout::Mono, false}, "no file name in the video path ``"},
+      {{"clips/..", {}, false, StereoLayout::Mono, false}, "no file name in the video path `clips/..`"},
+      {{"a.mp4", "clips/", false, StereoLayout::Mono, false}, "no file name in the output path `clips/`"},
   };
   std::filesystem::create_directory("sub");
   for (const auto& c : cases) {
@@ -111,7 +109,7 @@ TEST_F(Inject, MissingInjectorBesideTheExecutable) {
   EXPECT_EQ(injector_path(), corrow::exe_dir() / "spatialmedia" / "sm");
   std::string log;
   log::set_capture(&log);
-  auto r = inject_spatial_metadata({"video.mp4", {}, false, StereoMode::Mono, false});
+  auto r = inject_spatial_metadata({"video.mp4", {}, false, StereoLayout::Mono, false});
   log::set_capture(nullptr);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().joined(), "metadata cannot be injected because file is missing: " + injector_path().string());
@@ -121,7 +119,7 @@ TEST_F(Inject, MissingInjectorBesideTheExecutable) {
 TEST_F(Inject, RunsTheInjectorAndReturnsItsOutput) {
   const auto sm = test::make_injector(dir(), test::InjectorKind::Copies);
   test::write_file("video.mp4", "frames");
-  auto r = inject_spatial_metadata({"video.mp4", {}, false, StereoMode::TopBottom, false}, sm);
+  auto r = inject_spatial_metadata({"video.mp4", {}, false, StereoLayout::TopBottom, false}, sm);
   ASSERT_TRUE(r) << r.error().joined();
   EXPECT_EQ(*r, "video_360.mp4");
   EXPECT_EQ(test::injector_args(sm), (Argv{"-i", "--stereo=top-bottom", "video.mp4", "video_360.mp4"}));
@@ -131,7 +129,7 @@ TEST_F(Inject, RunsTheInjectorAndReturnsItsOutput) {
 
 TEST_F(Inject, InjectorFailureCarriesTheCommand) {
   const auto sm = test::make_injector(dir(), test::InjectorKind::Fails);
-  auto r = inject_spatial_metadata({"video.mp4", {}, false, StereoMode::Mono, false}, sm);
+  auto r = inject_spatial_metadata({"video.mp4", {}, false, StereoLayout::Mono, false}, sm);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().joined(), "\"" + sm.string() + "\" \"-i\" \"video.mp4\" \"video_360.mp4\": exit status 3");
 }

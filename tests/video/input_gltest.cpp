@@ -2,9 +2,12 @@
 // video file one frame per update from its start position, at its probed or given size.
 #include "src/video/input.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "src/util/log.hpp"
+#include "src/video/ffmpeg.hpp"
 #include "tests/support/gl/headless_gl.hpp"
 #include "tests/support/unreadable_files.hpp"
 #include "tests/video/media.hpp"
@@ -63,19 +66,44 @@ TEST_F(VideoInputTest, VideoFileAdvancesOneFramePerUpdateFromItsStart) {
   EXPECT_EQ(log_.find("[ERROR]"), std::string::npos) << log_;
 }
 
-TEST_F(VideoInputTest, VideoFileErrors) {
+// Each refusal keeps its own text and says beneath it what the path is or holds.
+TEST_F(VideoInputTest, RefusedFilesNameThePathAndWhatIsWrong) {
   test::write_file("notes.txt", "not a video");
   std::filesystem::create_directory("folder.mp4");
   test::plant_unreadable(test::Unreadable::Fifo, "fifo.mp4");  // no writer ever comes
-  struct Case {
-    std::filesystem::path path;
-    std::string text;
+  std::filesystem::create_symlink("/dev/null", "device.mp4");
+  test::make_empty_wav("empty.wav");
+  test::make_wav("tone.wav", 0.5);
+  const auto video = [](std::filesystem::path p) {
+    return [p] {
+      auto r = open_video_file_input(p, std::nullopt, 0, 30, {});
+      return r ? Error("opened") : r.error();
+    };
   };
-  for (const Case& c : {Case{"missing.mp4", "video file not found"}, Case{"folder.mp4", "video file not found"},
-                        Case{"fifo.mp4", "video file not found"}, Case{"notes.txt", "ffprobe"}}) {
-    const auto got = open_video_file_input(c.path, std::nullopt, 0, 30, {});
-    ASSERT_FALSE(got) << c.path;
-    EXPECT_EQ(got.error().text(), c.text) << got.error().joined();
+  const auto audio_length = [](std::filesystem::path p) {
+    return [p] {
+      auto r = audio_file_len_sec(p);
+      return r ? Error("measured") : r.error();
+    };
+  };
+  struct Case {
+    std::function<Error()> attempt;
+    std::vector<std::string> chain;
+  };
+  const Case cases[] = {
+      {video("missing.mp4"), {"video file not found", "missing.mp4: No such file or directory"}},
+      {video("folder.mp4"), {"video file not found", "folder.mp4 is a folder, not a video file"}},
+      {video("fifo.mp4"), {"video file not found", "fifo.mp4 is a FIFO, not a video file"}},
+      {video("device.mp4"), {"video file not found", "device.mp4 is a device, not a video file"}},
+      {video("tone.wav"), {"size must have format WxH", "tone.wav: the file has no video stream"}},
+      {video("notes.txt"), {"ffprobe", "notes.txt: Invalid data found when processing input"}},
+      {audio_length("empty.wav"),
+       {"audio_file_len_sec", "empty.wav: the file holds no sound (ffprobe gives its duration as N/A)"}},
+      {audio_length("notes.txt"), {"ffprobe not found", "notes.txt: Invalid data found when processing input"}},
+  };
+  for (const Case& c : cases) {
+    const Error e = c.attempt();
+    EXPECT_EQ(e.chain(), c.chain) << e.joined();
   }
   const auto zero = open_video_file_input("clip.mkv", std::array<std::uint32_t, 2>{0, 4}, 0, 30, {});
   ASSERT_FALSE(zero);

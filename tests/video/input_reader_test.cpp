@@ -3,6 +3,8 @@
 // readers that end or are ended while blocked.
 #include "src/video/input_reader.hpp"
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -113,6 +115,25 @@ TEST_F(VideoReaderTest, ReaderThatEndsLeavesTheTakerFree) {
     EXPECT_NE(log_.find(c.logged), std::string::npos) << log_;
     EXPECT_EQ(log_.find("terminating input: test") != std::string::npos, c.started) << log_;
   }
+}
+
+// A frame of a large input is most of a gigabyte: a reader whose ffmpeg refuses the
+// input ends without having made a frame buffer.
+TEST_F(VideoReaderTest, RefusedInputTakesNoFrameMemory) {
+  const auto peak_kib = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long before = peak_kib();
+  {
+    // 8192 × 8192 × 3 bytes: 192 MiB per frame.
+    VideoReader reader(setup(video_file_reader_argv("no-such-clip.mkv", 8192, 8192, 0.f, 30), true, 8192, 8192));
+    EXPECT_FALSE(reader.next_frame(stop_));
+    EXPECT_TRUE(reader.ended());
+  }
+  EXPECT_LT(peak_kib() - before, 64 * 1024) << "KiB of peak memory more";
+  EXPECT_NE(log_.find("decoding terminated: ffmpeg ended with exit status"), std::string::npos) << log_;
 }
 
 // Frames that arrive while one waits are dropped; the taker gets the newest one and

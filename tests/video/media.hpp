@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ inline void make_wav(const std::filesystem::path& p, double seconds, int rate = 
   run_ok({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
           "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds),
           std::filesystem::absolute(p).string()});
+}
+
+// A 16-bit mono WAV at 44100 Hz that holds not a single sample frame: the header alone.
+inline void make_empty_wav(const std::filesystem::path& p) {
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+  };
+  const std::string wav = "RIFF" + le(36, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4) +
+                          le(88200, 4) + le(2, 2) + le(16, 2) + "data" + le(0, 4);
+  std::ofstream(p, std::ios::binary) << wav;
 }
 
 // A short H.264 MP4 made by ffmpeg itself.
