@@ -145,13 +145,14 @@ class ServerCalls {
 };
 
 // A JACK client with one MIDI input port, shared by the calling thread, the server
-// call thread and JACK's process thread.
+// call thread and JACK's own threads (process and shut-down callbacks).
 struct JackIn {
   jack_client_t* client = nullptr;
   std::vector<std::string> listed;  // the port names of the last listing
   MidiInPort::Callback callback;    // set before `port`
-  std::string source;               // the connected port's name
+  std::string source;               // the connected port's name; set before `port`
   std::atomic<jack_port_t*> port{nullptr};
+  std::atomic<bool> lost{false};
 
   static int on_process(jack_nframes_t frames, void* self) {
     auto* in = static_cast<JackIn*>(self);
@@ -167,10 +168,22 @@ struct JackIn {
     return 0;
   }
 
+  // Called once by JACK when the server goes away; the client is dead from then on.
+  static void on_shutdown(jack_status_t, const char* reason, void* self) {
+    auto* in = static_cast<JackIn*>(self);
+    if (in->lost.exchange(true)) return;
+    const std::string why = reason != nullptr && *reason != '\0' ? reason : "the server went away";
+    if (in->port.load(std::memory_order_acquire) != nullptr)
+      LUM_ERROR("Error on MIDI input port {}: JACK server lost: {}; no more MIDI input", in->source, why);
+    else
+      LUM_ERROR("Error on MIDI input: JACK server lost: {}", why);
+  }
+
   // On the server call thread.
   bool connect_client() {
     jack_client_t* c = jack_client_open(client_name, JackNoStartServer, nullptr);
     if (c == nullptr) return false;
+    jack_on_info_shutdown(c, &JackIn::on_shutdown, this);
     if (jack_set_process_callback(c, &JackIn::on_process, this) != 0 || jack_activate(c) != 0) {
       jack_client_close(c);
       return false;

@@ -56,7 +56,8 @@ class MidiInPort {
   // Ports whose names cannot be read are left out.
   std::vector<MidiPortInfo> ports();
   // Opens a port, passing every kind of message to `callback`. Errors carry the
-  // system's text.
+  // system's text. Losing the server later is logged once, as an error; no message
+  // comes after that.
   Status open(unsigned number, Callback callback);
   // "ALSA", "JACK", or why there is neither.
   const char* system() const;

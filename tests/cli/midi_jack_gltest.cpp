@@ -1,6 +1,6 @@
-// A MIDI port on a JACK server that stops answering (SIGSTOP), through the built lumo
-// recording in a window on the X display: the run never waits for the server for long,
-// Ctrl-C ends it at once, and no unplayable file is left.
+// A MIDI port on a JACK server that stops answering (SIGSTOP) or goes away, through the
+// built lumo recording in a window on the X display: the run never waits for the server
+// for long, Ctrl-C ends it at once, and no unplayable file is left.
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -30,6 +30,12 @@ constexpr const char* shader_ron =
     "\t\ttags: [],\n\t),\n\tpasses: {\n\t\tImage: (\n\t\t\tparams: {},\n\t\t\tinputs: [None, None, None, None],\n"
     "\t\t),\n\t},\n)\n";
 constexpr const char* frag = "void mainImage(out vec4 c, in vec2 p) { c = vec4(p.x / 16.0, 0.0, 0.0, 1.0); }\n";
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class MidiJackThroughLumo : public ::testing::Test {
  protected:
@@ -150,6 +156,20 @@ TEST_F(MidiJackThroughLumo, CtrlCEndsTheRunWhileTheServerIsFrozen) {
     EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
     EXPECT_TRUE(playable(out)) << log();
   }
+}
+
+// A server that goes away during the run: logged once as an error, and the run records
+// to its end.
+TEST_F(MidiJackThroughLumo, AServerThatGoesAwayIsLoggedOnce) {
+  platform::Child lumo = start({"rec", "--real-time", "-l", "2", "-o", out.string()});
+  ASSERT_TRUE(wait_for_log(lumo, "midi input port: synth:Keyboard (JACK)")) << log();
+  jack.stop();
+  const ExitStatus st = ends_within(lumo, std::chrono::seconds(30));
+  const std::string logged = log();
+  EXPECT_TRUE(st.success()) << st.describe() << "\n" << logged;
+  EXPECT_EQ(count_of(logged, "[ERROR] Error on MIDI input port synth:Keyboard: JACK server lost: "), 1u) << logged;
+  EXPECT_EQ(count_of(logged, "[ERROR]"), 1u) << logged;
+  EXPECT_TRUE(playable(out)) << logged;
 }
 
 }  // namespace
