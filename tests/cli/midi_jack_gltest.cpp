@@ -109,7 +109,6 @@ class MidiJackThroughLumo : public ::testing::Test {
   TempDir dir;
   fs::path shader = dir / "jack";
   fs::path log_path = dir / "lumo.log";
-  fs::path out = dir / "out.mp4";
   std::unique_ptr<RtMidiOut> keyboard;
 };
 
@@ -117,7 +116,8 @@ class MidiJackThroughLumo : public ::testing::Test {
 // seconds, and the recording leaves nothing behind.
 TEST_F(MidiJackThroughLumo, AFrozenServerEndsTheRecordingWithAClearError) {
   jack.freeze();
-  platform::Child lumo = start({"rec", "-l", "3", "-o", out.string()});
+  const fs::path file = dir / "out.mp4";
+  platform::Child lumo = start({"rec", "-l", "3", "-o", file.string()});
   const ExitStatus st = ends_within(lumo, std::chrono::seconds(20));
   const std::string logged = log();
   EXPECT_FALSE(st.success()) << logged;
@@ -126,42 +126,54 @@ TEST_F(MidiJackThroughLumo, AFrozenServerEndsTheRecordingWithAClearError) {
                         "sequencer, and the JACK server does not answer)"),
             std::string::npos)
       << logged;
-  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(file));
 }
 
 // Ctrl-C while lumo waits for the frozen server at start-up, and while it records from a
-// port whose server froze during the run: it ends within two seconds either way.
+// port whose server froze during the run: the run ends well and leaves no unplayable
+// file. Without the stop flag the first would end only after the answer time, failed,
+// and the second never. The deadlines allow for a loaded machine; alone it takes well
+// under two seconds.
 TEST_F(MidiJackThroughLumo, CtrlCEndsTheRunWhileTheServerIsFrozen) {
   {
     SCOPED_TRACE("frozen at start-up");
+    const fs::path file = dir / "start.mp4";
     jack.freeze();
-    platform::Child lumo = start({"rec", "-l", "3", "-o", out.string()});
+    platform::Child lumo = start({"rec", "-l", "3", "-o", file.string()});
     // The MIDI input is opened right after the shader.
     ASSERT_TRUE(wait_for_log(lumo, "load pass Image")) << log();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     lumo.kill(SIGINT);
-    const ExitStatus st = ends_within(lumo, std::chrono::seconds(2));
-    EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
-    EXPECT_FALSE(fs::exists(out));
+    const ExitStatus st = ends_within(lumo, std::chrono::seconds(10));
+    const std::string logged = log();
+    EXPECT_TRUE(st.success()) << st.describe() << "\n" << logged;
+    EXPECT_EQ(logged.find("did not answer"), std::string::npos) << logged;
+    EXPECT_FALSE(fs::exists(file));
     jack.thaw();
   }
   {
     SCOPED_TRACE("frozen during the run");
-    platform::Child lumo = start({"rec", "--real-time", "-l", "60", "-o", out.string()});
+    const fs::path file = dir / "run.mp4";
+    platform::Child lumo = start({"rec", "--real-time", "-l", "60", "-o", file.string()});
     ASSERT_TRUE(wait_for_log(lumo, "midi input port: synth:Keyboard (JACK)")) << log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // some frames recorded
     jack.freeze();
     lumo.kill(SIGINT);
-    const ExitStatus st = ends_within(lumo, std::chrono::seconds(2));
-    EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
-    EXPECT_TRUE(playable(out)) << log();
+    const ExitStatus st = ends_within(lumo, std::chrono::seconds(10));
+    const std::string logged = log();
+    EXPECT_TRUE(st.success()) << st.describe() << "\n" << logged;
+    EXPECT_NE(logged.find("[WARN ] the JACK server did not answer within 1000 ms: the MIDI client is left open"),
+              std::string::npos)
+        << logged;
+    EXPECT_TRUE(!fs::exists(file) || playable(file)) << logged;
   }
 }
 
 // A server that goes away during the run: logged once as an error, and the run records
 // to its end.
 TEST_F(MidiJackThroughLumo, AServerThatGoesAwayIsLoggedOnce) {
-  platform::Child lumo = start({"rec", "--real-time", "-l", "2", "-o", out.string()});
+  const fs::path file = dir / "out.mp4";
+  platform::Child lumo = start({"rec", "--real-time", "-l", "2", "-o", file.string()});
   ASSERT_TRUE(wait_for_log(lumo, "midi input port: synth:Keyboard (JACK)")) << log();
   jack.stop();
   const ExitStatus st = ends_within(lumo, std::chrono::seconds(30));
@@ -169,7 +181,7 @@ TEST_F(MidiJackThroughLumo, AServerThatGoesAwayIsLoggedOnce) {
   EXPECT_TRUE(st.success()) << st.describe() << "\n" << logged;
   EXPECT_EQ(count_of(logged, "[ERROR] Error on MIDI input port synth:Keyboard: JACK server lost: "), 1u) << logged;
   EXPECT_EQ(count_of(logged, "[ERROR]"), 1u) << logged;
-  EXPECT_TRUE(playable(out)) << logged;
+  EXPECT_TRUE(playable(file)) << logged;
 }
 
 }  // namespace

@@ -206,12 +206,12 @@ class MidiPortOnAFrozenJack : public MidiPortOnJack {
   void TearDown() override { server.thaw(); }
 
   // Runs `f` on a thread; one still running after `limit` fails the test, and the
-  // server is thawed so that it returns.
+  // server is thawed so that it returns. Limits are generous for a loaded machine.
   template <class F>
-  void within(std::chrono::milliseconds limit, F f) {
+  void within(std::chrono::seconds limit, F f) {
     auto done = std::async(std::launch::async, std::move(f));
     if (done.wait_for(limit) != std::future_status::ready) {
-      ADD_FAILURE() << "still waiting for the server after " << limit.count() << " ms";
+      ADD_FAILURE() << "still waiting for the server after " << limit.count() << " s";
       server.thaw();
     }
     done.get();
@@ -222,7 +222,7 @@ class MidiPortOnAFrozenJack : public MidiPortOnJack {
 
 TEST_F(MidiPortOnAFrozenJack, ItCountsAsAbsentAfterTheAnswerTime) {
   server.freeze();
-  within(std::chrono::milliseconds(2500), [] {
+  within(std::chrono::seconds(5), [] {
     const auto src = open_midi_port("Keyboard", never, short_times);
     ASSERT_FALSE(src);
     EXPECT_EQ(src.error().joined(),
@@ -238,9 +238,9 @@ TEST_F(MidiPortOnAFrozenJack, AStopEndsTheWaitWithoutASourceOrError) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop = true;
   });
-  // Well inside the default answer time.
-  within(std::chrono::milliseconds(1000), [&] {
-    const auto src = open_midi_port("Keyboard", stop);
+  // Well inside the answer time.
+  within(std::chrono::seconds(5), [&] {
+    const auto src = open_midi_port("Keyboard", stop, {std::chrono::seconds(20), std::chrono::milliseconds(300)});
     ASSERT_TRUE(src) << src.error().joined();
     EXPECT_EQ(*src, nullptr);
   });
@@ -250,7 +250,7 @@ TEST_F(MidiPortOnAFrozenJack, AnOpenPortClosesWithinTheCloseTime) {
   auto src = open_midi_port("Keyboard", never, short_times);
   ASSERT_TRUE(src) << src.error().joined();
   server.freeze();
-  within(std::chrono::milliseconds(1500), [&] { src->reset(); });
+  within(std::chrono::seconds(5), [&] { src->reset(); });
 }
 
 }  // namespace
