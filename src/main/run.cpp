@@ -120,7 +120,7 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   s.first_build = false;
 
   LUM_TRY(start_midi_input(s.inputs, a.midi, s.target_fps, s.args.time,
-                           s.args.skipbeats.value_or(s.project.shift_midi_beats)));
+                           s.args.skipbeats.value_or(s.project.shift_midi_beats), *s.stop_flag));
 
   const std::uint64_t start = start_frame(s.args.time, s.target_fps);
   s.start_time = u.time;

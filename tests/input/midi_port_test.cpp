@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace {
 
 using narvo::ChanHighLvlMsg;
 using Bytes = std::vector<std::uint8_t>;
+
+const std::atomic<bool> never{false};  // a stop flag that stays unset
 
 TEST(MidiPortValue, NameAndIndex) {
   struct Case {
@@ -114,7 +117,7 @@ TEST(MidiPortWithoutAServer, NothingIsFoundAndTheReasonIsGiven) {
   // A server name nobody runs; there is no ALSA sequencer on the test machines either.
   setenv("JACK_DEFAULT_SERVER", ("lumtest_none_" + std::to_string(::getpid())).c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
-  const auto src = open_midi_port("Keyboard");
+  const auto src = open_midi_port("Keyboard", never);
   ASSERT_FALSE(src);
   EXPECT_EQ(src.error().text(), "midi input port 'Keyboard' not found");
   const std::string reason = src.error().chain().back();
@@ -152,7 +155,7 @@ class MidiPortOnJack : public ::testing::Test {
 };
 
 TEST_F(MidiPortOnJack, TheSecondPortOfANameDeliversItsMessagesInOrder) {
-  auto src = open_midi_port("Keyboard:1");
+  auto src = open_midi_port("Keyboard:1", never);
   ASSERT_TRUE(src) << src.error().joined();
   EXPECT_EQ((*src)->midi_beat(), 0.0f);
   EXPECT_EQ((*src)->bar_time(), 0.0f);
@@ -171,13 +174,13 @@ TEST_F(MidiPortOnJack, TheSecondPortOfANameDeliversItsMessagesInOrder) {
 TEST_F(MidiPortOnJack, APortWhoseNameHoldsAColonIsNamedWhole) {
   RtMidiOut split(RtMidi::UNIX_JACK, "fourth");
   split.openVirtualPort("Left: Keys");
-  auto src = open_midi_port("Left: Keys");
+  auto src = open_midi_port("Left: Keys", never);
   ASSERT_TRUE(src) << src.error().joined();
   Bytes note{0x90, 61, 90};
   split.sendMessage(&note);
   EXPECT_EQ(take(**src, 1), (std::vector<ChanHighLvlMsg>{{0, narvo::NoteOn{61, 90, std::nullopt}}}));
   // Other values still split at their first colon.
-  const auto index = open_midi_port("Left: Keys:1");
+  const auto index = open_midi_port("Left: Keys:1", never);
   ASSERT_FALSE(index);
   EXPECT_EQ(index.error().joined(), "midi port index: invalid digit found in string");
 }
@@ -185,7 +188,7 @@ TEST_F(MidiPortOnJack, APortWhoseNameHoldsAColonIsNamedWhole) {
 TEST_F(MidiPortOnJack, UnknownPortsFailWithTheListing) {
   for (const char* value : {"keyboard", "Keyboard:2", "Pad"}) {
     SCOPED_TRACE(value);
-    const auto src = open_midi_port(value);
+    const auto src = open_midi_port(value, never);
     ASSERT_FALSE(src);
     const std::string name = std::string(value).substr(0, std::string(value).find(':'));
     EXPECT_EQ(src.error().text(), "midi input port '" + name + "' not found");
@@ -194,6 +197,60 @@ TEST_F(MidiPortOnJack, UnknownPortsFailWithTheListing) {
     EXPECT_NE(listing.find("Keyboard (second:Keyboard)"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Pads (third:Pads)"), std::string::npos) << listing;
   }
+}
+
+// The same ports on a server that stops answering (SIGSTOP) while lumo's client waits.
+class MidiPortOnAFrozenJack : public MidiPortOnJack {
+ protected:
+  // The test's own clients close through the server.
+  void TearDown() override { server.thaw(); }
+
+  // Runs `f` on a thread; one still running after `limit` fails the test, and the
+  // server is thawed so that it returns. Limits are generous for a loaded machine.
+  template <class F>
+  void within(std::chrono::seconds limit, F f) {
+    auto done = std::async(std::launch::async, std::move(f));
+    if (done.wait_for(limit) != std::future_status::ready) {
+      ADD_FAILURE() << "still waiting for the server after " << limit.count() << " s";
+      server.thaw();
+    }
+    done.get();
+  }
+
+  static constexpr kessel::MidiServerTimes short_times{std::chrono::milliseconds(500), std::chrono::milliseconds(300)};
+};
+
+TEST_F(MidiPortOnAFrozenJack, ItCountsAsAbsentAfterTheAnswerTime) {
+  server.freeze();
+  within(std::chrono::seconds(5), [] {
+    const auto src = open_midi_port("Keyboard", never, short_times);
+    ASSERT_FALSE(src);
+    EXPECT_EQ(src.error().joined(),
+              "midi input port 'Keyboard' not found: no MIDI input ports (no ALSA sequencer, and the JACK server does "
+              "not answer)");
+  });
+}
+
+TEST_F(MidiPortOnAFrozenJack, AStopEndsTheWaitWithoutASourceOrError) {
+  server.freeze();
+  std::atomic<bool> stop{false};
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+  });
+  // Well inside the answer time.
+  within(std::chrono::seconds(5), [&] {
+    const auto src = open_midi_port("Keyboard", stop, {std::chrono::seconds(20), std::chrono::milliseconds(300)});
+    ASSERT_TRUE(src) << src.error().joined();
+    EXPECT_EQ(*src, nullptr);
+  });
+}
+
+TEST_F(MidiPortOnAFrozenJack, AnOpenPortClosesWithinTheCloseTime) {
+  auto src = open_midi_port("Keyboard", never, short_times);
+  ASSERT_TRUE(src) << src.error().joined();
+  server.freeze();
+  within(std::chrono::seconds(5), [&] { src->reset(); });
 }
 
 }  // namespace

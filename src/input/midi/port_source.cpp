@@ -87,9 +87,11 @@ MidiPortSource::MidiPortSource(std::shared_ptr<MidiMessageQueue> queue, kessel::
 
 MidiPortSource::~MidiPortSource() { port_.reset(); }
 
-Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value) {
-  kessel::MidiInPort port = kessel::MidiInPort::create();
+Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value, const std::atomic<bool>& stop,
+                                                       kessel::MidiServerTimes times) {
+  kessel::MidiInPort port = kessel::MidiInPort::create(stop, times);
   const std::vector<kessel::MidiPortInfo> ports = port.ports();
+  if (port.stopped()) return nullptr;
   // A port whose own name holds a colon (JACK allows one) could not be named otherwise.
   MidiPortValue wanted{std::string(value), 0};
   auto chosen = find_port_by_name(ports, wanted.name, 0);
@@ -104,8 +106,10 @@ Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value) {
   auto queue = std::make_shared<MidiMessageQueue>();
   // The callback holds the sending end; the queue outlives the port in the source.
   auto send = [q = queue](std::span<const std::uint8_t> bytes) { on_midi_message(bytes, *q); };
-  if (auto opened = port.open(chosen->number, std::move(send)); !opened)
+  if (auto opened = port.open(chosen->number, std::move(send)); !opened) {
+    if (port.stopped()) return nullptr;
     return fail("midi connect: " + opened.error().joined());
+  }
   LUM_INFO("midi input port: {} ({})", chosen->full_name, port.system());
   return std::make_unique<MidiPortSource>(std::move(queue), std::move(port));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A MIDI input port as the run's MIDI source. The system's MIDI thread decodes each
 // message and queues it; every frame takes what has arrived. Its positions are 0.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,9 @@ class MidiPortSource final : public MidiSource {
 // Chooses the port the value names and opens it; a port named by the whole value (a
 // name with a colon) comes before "name:index". Errors: the index's, "midi input
 // port '<name>' not found" (with the ports there are), "midi connect: <system text>".
-Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value);
+// A MIDI server that does not answer in time counts as absent; when `stop` is set while
+// it is waited for, there is no source (null) and no error.
+Result<std::unique_ptr<MidiPortSource>> open_midi_port(std::string_view value, const std::atomic<bool>& stop,
+                                                       kessel::MidiServerTimes times = {});
 
 }  // namespace lum::input

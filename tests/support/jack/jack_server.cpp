@@ -43,10 +43,26 @@ JackServer::JackServer() {
     error_ = "jackd did not start: " + read_file(dir_ / "jackd.log");
 }
 
-JackServer::~JackServer() {
+JackServer::~JackServer() { stop(); }
+
+void JackServer::freeze() {
+  if (!jackd_ || frozen_) return;
+  jackd_->kill(SIGSTOP);
+  frozen_ = true;
+}
+
+void JackServer::thaw() {
+  if (!jackd_ || !frozen_) return;
+  jackd_->kill(SIGCONT);
+  frozen_ = false;
+}
+
+void JackServer::stop() {
   if (!jackd_) return;
+  thaw();  // a stopped process would hold SIGTERM
   jackd_->kill(SIGTERM);
   (void)jackd_->wait();
+  jackd_.reset();
 }
 
 std::map<std::string, std::string> JackServer::client_env() const {

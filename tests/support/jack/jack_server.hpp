@@ -30,11 +30,18 @@ class JackServer {
   // children it starts).
   void use_in_this_process() const;
 
+  // SIGSTOP: a server that takes connections and never answers; SIGCONT ends that.
+  void freeze();
+  void thaw();
+  // Stops the server now (SIGTERM), while its clients run.
+  void stop();
+
  private:
   Fd turn_;  // held for the server's whole life; released last
   TempDir dir_;
   std::string name_;
   std::optional<platform::Child> jackd_;
+  bool frozen_ = false;
   std::string error_;
 };
 
