@@ -31,8 +31,9 @@ bool finite3(const std::array<float, 3>& v) {
 
 Status validate_project(const Project& p) {
   if (p.fps == 0) return fail("`fps` must be greater than 0");
-  if (!cli::is_valid_fov(p.fov))
+  if (!(p.fov > 0.f && p.fov < 180.f))
     return failf("`fov` must be a number of degrees above 0 and below 180, not {}", p.fov);
+  if (auto problem = cli::fov_problem(p.fov)) return fail("`fov` " + *problem);
   if (p.shader_scale && !valid_scale(*p.shader_scale))
     return failf("`shader_scale` must be a finite number greater than 0, not {}", *p.shader_scale);
   for (const auto& chain : p.chains)

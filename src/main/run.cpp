@@ -22,6 +22,20 @@ namespace {
 
 constexpr std::string_view log_target = "lumatrope::main::run";
 
+Status run_to_end(RunArgs a, const platform::Display& display, RunEnv env, bool& recorded);
+
+// A failed run has released its recorder, which removed a file no frame reached. A file
+// still there holds frames; whether a player opens it decides what the user is told.
+Error name_kept_recording(Error failure, const std::filesystem::path& recording) {
+  std::error_code ec;
+  if (!std::filesystem::exists(recording, ec)) return failure;
+  if (video::decodes_first_frame(recording))
+    return std::move(failure).context(
+        fmt::format("the recording {} was kept with the frames made before this failure", recording.string()));
+  return std::move(failure).context(fmt::format(
+      "the recording {} is unfinished and not playable; it was kept for recovery tools", recording.string()));
+}
+
 bool offline(const RunState& s) {
   if (!s.recording) return false;
   const auto* rec = s.args.command ? std::get_if<cli::RecordArgs>(&*s.args.command) : nullptr;
@@ -61,6 +75,26 @@ Result<std::int32_t> record_end_frame(std::uint64_t start, std::uint32_t len_sec
   return static_cast<std::int32_t>(start + frames);
 }
 
+Result<FrameSpan> run_frames(const cli::Args& args, std::uint16_t fps, std::optional<float> audio_len_sec) {
+  constexpr std::uint64_t last = std::numeric_limits<std::int32_t>::max();
+  const std::uint64_t start = start_frame(args.time, fps);
+  if (start > last)
+    return failf("invalid start time -t {}: at {} fps it starts past frame {}, the last the frame counter holds",
+                 args.time.value_or(0.f), fps, last);
+  const auto* rec = args.command ? std::get_if<cli::RecordArgs>(&*args.command) : nullptr;
+  FrameSpan span{static_cast<std::int32_t>(start), std::nullopt};
+  if (rec != nullptr && rec->len) {
+    span.end = LUM_TRY(record_end_frame(start, *rec->len, fps));
+  } else if (audio_len_sec) {
+    if (std::ceil(*audio_len_sec * static_cast<float>(fps)) >= 2147483648.f)
+      return failf("the audio file of {} s is too long: at {} fps it ends past frame {}, the last the frame "
+                   "counter holds",
+                   *audio_len_sec, fps, last);
+    span.end = audio_end_frame(*audio_len_sec, fps);
+  }
+  return span;
+}
+
 std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps,
                                       std::optional<float> audio_len_sec) {
   const auto* rec = args.command ? std::get_if<cli::RecordArgs>(&*args.command) : nullptr;
@@ -69,9 +103,27 @@ std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start
   return std::nullopt;
 }
 
+Result<AudioFile> open_audio_file(const std::filesystem::path& path, std::optional<float> time) {
+  AudioFile f;
+  f.input = std::make_unique<input::AudioFileInput>(LUM_TRY(input::AudioFileInput::open(path, time)));
+  f.len_sec = LUM_TRY(video::audio_file_len_sec(path));
+  return f;
+}
+
 Status run(RunArgs a, const platform::Display& display) { return run(std::move(a), display, RunEnv{}); }
 
 Status run(RunArgs a, const platform::Display& display, RunEnv env) {
+  const auto recording = a.recorder ? std::optional(a.recorder->path()) : std::nullopt;
+  bool recorded = false;
+  // Everything of the run, the recorder too, is released when this returns.
+  auto ran = run_to_end(std::move(a), display, std::move(env), recorded);
+  if (!ran && recording && !recorded) return std::unexpected(name_kept_recording(std::move(ran).error(), *recording));
+  return ran;
+}
+
+namespace {
+
+Status run_to_end(RunArgs a, const platform::Display& display, RunEnv env, bool& recorded) {
   pacer::SystemClock system_clock;
   pacer::Clock& clock = env.clock != nullptr ? *env.clock : system_clock;
   const std::filesystem::path window_file =
@@ -83,14 +135,18 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   // rather than as a failing ffprobe.
   std::unique_ptr<input::AudioInput> audio_input;
   std::optional<float> audio_len;
-  if (a.audio && names_existing_path(*a.audio)) {
-    audio_input = std::make_unique<input::AudioFileInput>(LUM_TRY(input::AudioFileInput::open(*a.audio, a.args.time)));
-    audio_len = LUM_TRY(video::audio_file_len_sec(*a.audio));
+  if (!a.audio_file && a.audio && names_existing_path(*a.audio))
+    a.audio_file = LUM_TRY(open_audio_file(*a.audio, a.args.time));
+  if (a.audio_file) {
+    audio_input = std::move(a.audio_file->input);
+    audio_len = a.audio_file->len_sec;
   } else if (a.audio) {
     // Anything else names a capture device; "-" the monitor of the default output.
     const std::string device = a.audio->string();
     audio_input = LUM_TRY(input::open_live_audio_input(device == "-" ? std::nullopt : std::optional(device)));
   }
+  const FrameSpan frames = LUM_TRY(run_frames(a.args, a.fps, audio_len));
+  if (a.recorder) a.recorder->stop_on(a.stop_flag);
 
   RunState s(&display, a.stop_flag);
   s.target_fps = a.fps;
@@ -122,11 +178,10 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   LUM_TRY(start_midi_input(s.inputs, a.midi, s.target_fps, s.args.time,
                            s.args.skipbeats.value_or(s.project.shift_midi_beats), *s.stop_flag));
 
-  const std::uint64_t start = start_frame(s.args.time, s.target_fps);
   s.start_time = u.time;
-  s.start_frame = static_cast<std::int32_t>(static_cast<std::uint32_t>(start));
+  s.start_frame = frames.start;
   s.set_frame(s.start_frame);
-  s.end_frame = end_frame(s.args, start, s.target_fps, audio_len);
+  s.end_frame = frames.end;
 
   for (int n = 0; n < 4; ++n) {
     s.inputs.channel_uniform_names[2 * n] = fmt::format("iChannel{}", n);
@@ -149,11 +204,13 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
     s.reload = nullptr;
     reload.reset();
   }
-  auto done = shut_down(s, window_file);
+  auto done = shut_down(s, window_file, recorded);
   // The sound stops first, then the audio input goes (a live capture ends with it).
   s.playback.reset();
   s.inputs.audio = input::AudioFft();
   return done;
 }
+
+}  // namespace
 
 }  // namespace lum

@@ -26,13 +26,16 @@ Status after_recording(const RunState& s, const cli::RecordArgs& rec, const std:
     fin.ac = rec.ac;
     fin.bitrate = rec.bitrate;
     const auto audio = s.args.audio ? s.args.audio : s.project.audio_input;
-    result = LUM_TRY(video::finalize_video(cli::finalize_request(fin), audio, s.args.time));
+    result = LUM_TRY_CTX(video::finalize_video(cli::finalize_request(fin), audio, s.args.time),
+                         fmt::format("finalizing failed; the full recording {} is kept", recorded.string()));
   } else if (rec.inject) {
     cli::InjectArgs inj;
     inj.in_path_video = recorded;
     inj.stereo = s.args.stereo;
     inj.ambix = rec.ambix;
-    result = LUM_TRY(video::inject_spatial_metadata(cli::inject_request(inj)));
+    result =
+        LUM_TRY_CTX(video::inject_spatial_metadata(cli::inject_request(inj)),
+                    fmt::format("injecting the metadata failed; the full recording {} is kept", recorded.string()));
   } else {
     return {};
   }
@@ -42,7 +45,7 @@ Status after_recording(const RunState& s, const cli::RecordArgs& rec, const std:
 
 }  // namespace
 
-Status shut_down(RunState& s, const std::filesystem::path& window_file) {
+Status shut_down(RunState& s, const std::filesystem::path& window_file, bool& recorded_whole) {
   std::optional<video::FinishedRecording> recorded;
   if (s.sink != nullptr) {
     auto finished = s.sink->finish();
@@ -50,6 +53,7 @@ Status shut_down(RunState& s, const std::filesystem::path& window_file) {
     recorded = LUM_TRY(std::move(finished));
   }
   if (s.failure) return std::unexpected(*s.failure);
+  recorded_whole = recorded.has_value();
 
   if (recorded && recorded->frames == 0) {
     LUM_WARN("no frame was recorded: nothing to finalize");

@@ -9,7 +9,8 @@
 namespace lum {
 
 // `window_file`: where window.ron goes. A failure to write it is a warning only: the
-// run itself went well.
-Status shut_down(RunState& state, const std::filesystem::path& window_file);
+// run itself went well. `recorded` is set once a recording is complete, before the work
+// after it (finalizing, injecting), whose failures name that step and the kept file.
+Status shut_down(RunState& state, const std::filesystem::path& window_file, bool& recorded);
 
 }  // namespace lum

@@ -47,15 +47,6 @@ Result<RunSetup> prepare(const cli::Args& args, Result<Config> loaded) {
   return s;
 }
 
-// A run that failed has dropped its recorder, which removed a file no frame reached; a
-// file still there holds frames, and the user learns where.
-Error name_kept_recording(Error failure, const std::filesystem::path& recording) {
-  std::error_code ec;
-  if (!std::filesystem::exists(recording, ec)) return failure;
-  return std::move(failure).context(
-      fmt::format("the recording {} was kept with the frames made before this failure", recording.string()));
-}
-
 }  // namespace
 
 Result<RunSetup> prepare_run(const cli::Args& args) { return prepare(args, load_config(args.cfg)); }
@@ -87,28 +78,33 @@ Status start_run(cli::Args args) {
   }
   // Only an audio file is recorded or finalized; a capture device's sound is not kept.
   const auto audio_file = setup.audio && names_existing_path(*setup.audio) ? setup.audio : std::nullopt;
+  auto* rec = args.command ? std::get_if<cli::RecordArgs>(&*args.command) : nullptr;
+  if (rec != nullptr) LUM_TRY(check_record_args(*rec, audio_file));
 
+  // Before any ffmpeg starts: the audio file is opened (a FIFO is refused, not waited
+  // on) and measured, and the run's first and last frames must fit the frame counter.
+  std::optional<AudioFile> opened;
+  if (audio_file) opened = LUM_TRY(open_audio_file(*audio_file, args.time));
+  LUM_TRY(run_frames(args, setup.fps, opened ? std::optional(opened->len_sec) : std::nullopt));
+
+  platform::StopFlag stop = platform::make_stop_flag();
+  // Released on a failure below before any frame, it ends its ffmpeg and leaves no file.
   std::optional<video::FfmpegOutput> recorder;
-  std::optional<std::filesystem::path> recording;
-  if (args.command) {
-    if (auto* rec = std::get_if<cli::RecordArgs>(&*args.command)) {
-      LUM_TRY(check_record_args(*rec, audio_file));
-      if (rec->len) LUM_TRY(record_end_frame(start_frame(args.time, setup.fps), *rec->len, setup.fps));
-      recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,
-                                                     rec->out.value_or("rec.mp4"), rec->overwrite, rec->lossless,
-                                                     audio_file, args.time));
-      recording = recorder->path();
-    }
+  if (rec != nullptr) {
+    recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,
+                                                   rec->out.value_or("rec.mp4"), rec->overwrite, rec->lossless,
+                                                   audio_file, args.time));
+    recorder->stop_on(stop);
   }
 
   corrow::raise_process_priority();
-  platform::StopFlag stop = platform::make_stop_flag();
   auto ctrl_c = LUM_TRY(platform::install_ctrl_c_handler(stop));
   auto display = LUM_TRY(platform::Display::create(width, height));
 
   RunArgs run_args;
   run_args.audio = std::move(setup.audio);
   run_args.midi = std::move(setup.midi);
+  run_args.audio_file = std::move(opened);
   run_args.fps = setup.fps;
   run_args.fov_deg = setup.fov;
   run_args.args = std::move(args);
@@ -118,9 +114,7 @@ Status start_run(cli::Args args) {
   run_args.height = height;
   run_args.recorder = std::move(recorder);
   run_args.stop_flag = stop;
-  auto ran = run(std::move(run_args), display);
-  if (!ran && recording) return std::unexpected(name_kept_recording(std::move(ran).error(), *recording));
-  return ran;
+  return run(std::move(run_args), display);
 }
 
 }  // namespace lum

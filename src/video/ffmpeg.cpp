@@ -143,4 +143,14 @@ bool has_playable_duration(const std::filesystem::path& file) {
   return ok;
 }
 
+bool decodes_first_frame(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  auto out = platform::run_capture({"ffmpeg", "-nostdin", "-v", "error", "-i", path_arg(file), "-map", "0:v:0",
+                                    "-frames:v", "1", "-f", "null", "-"});
+  if (!out) return false;
+  LUM_DEBUG("first frame of {}: {} {}", file.string(), out->status.describe(), debug_quoted(out->err));
+  return out->status.success();
+}
+
 }  // namespace lum::video

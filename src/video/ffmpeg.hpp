@@ -48,4 +48,9 @@ Result<std::pair<std::uint32_t, std::uint32_t>> probe_video_size(const std::file
 // that a written video is worth keeping in place of the file it was made from.
 bool has_playable_duration(const std::filesystem::path& file);
 
+// True when ffmpeg opens the file and decodes its first video frame: whether a player
+// can show a recording that ended in a failure. An MP4 whose ffmpeg was killed or ran
+// out of disk has no index and fails this.
+bool decodes_first_frame(const std::filesystem::path& file);
+
 }  // namespace lum::video

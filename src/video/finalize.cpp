@@ -76,7 +76,11 @@ Result<std::filesystem::path> finalize_video(const FinalizeRequest& args,
   if (!std::filesystem::exists(*audio, ec))
     return std::unexpected(
         Error("missing audio file: -a <path>").caused_by(fmt::format("no file at `{}`", audio->string())));
-  LUM_TRY(run_command(true, plan.argv));
+  // ffmpeg's own messages are on the console above; the error names the step and what
+  // it worked on, the command line and exit status below that.
+  LUM_TRY_CTX(run_command(true, plan.argv),
+              fmt::format("finalizing {} with {} into {} failed", args.in_path_video.string(), audio->string(),
+                          plan.output.string()));
   if (!plan.inject) return plan.output;
 
   const InjectRequest inj{plan.output, std::nullopt, args.overwrite, args.stereo, args.ambix};

@@ -1,13 +1,19 @@
 #include "src/video/output.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -23,6 +29,17 @@ namespace lum::video {
 namespace {
 
 constexpr std::string_view log_target = "lumatrope::video::output";
+
+// Less free space than this on a recording's disk after ffmpeg failed: the disk filled
+// (ffmpeg's writes stop short of the last bytes).
+constexpr std::uint64_t nearly_full = 256 * 1024;
+
+bool disk_full(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return false;
+  return std::uint64_t{fs.f_bavail} * fs.f_frsize < nearly_full;
+}
 
 }  // namespace
 
@@ -41,6 +58,11 @@ struct FfmpegOutput::Impl {
   std::optional<Error> writer_error;
   std::uint64_t frames_written = 0;
 
+  // Set by the owner before a release; the writer reads them while it waits on ffmpeg.
+  platform::StopFlag stop;
+  std::atomic<bool> releasing{false};
+  std::atomic<bool> abandoned{false};  // released before any frame: end ffmpeg at once
+
   std::thread writer;
   bool finished = false;
 
@@ -49,15 +71,24 @@ struct FfmpegOutput::Impl {
     return writer_error;
   }
 
-  // The failure as the owner reports it: the writer's reason under a text naming the log,
-  // where ffmpeg wrote its own.
+  // Released while the stop flag is set: the user wants out, not a completed file.
+  bool stopped_while_releasing() const { return releasing.load() && stop != nullptr && stop->load(); }
+
+  // The failure as the owner reports it, with the reason the user can act on: ffmpeg's
+  // own messages when its log holds any; else a full disk (where the log could not be
+  // written either); else how ffmpeg ended.
   Error failure(Error cause) const {
-    return std::move(cause).context(
-        fmt::format("recording {} failed: ffmpeg stopped, see {} for its messages", path.string(), log_path.string()));
+    const std::string failed = fmt::format("recording {} failed: ffmpeg stopped", path.string());
+    std::error_code ec;
+    const auto log_size = std::filesystem::file_size(log_path, ec);
+    if (!ec && log_size > 0)
+      return std::move(cause).context(fmt::format("{}, see {} for its messages", failed, log_path.string()));
+    if (disk_full(path) || disk_full(log_path)) return Error(std::strerror(ENOSPC)).context(failed);
+    return std::move(cause).context(failed);
   }
 
   // A file that no frame reached is no recording, so it goes. After a failure one with
-  // frames stays; it may play up to the failure.
+  // frames stays: it may play up to the failure, or serve a recovery tool.
   void remove_if_frameless() {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
@@ -72,14 +103,145 @@ struct FfmpegOutput::Impl {
     channel.close_sender();
     if (writer.joinable()) writer.join();
   }
+
+  // As join, for a recording dropped unfinished.
+  void release() {
+    if (finished) return;
+    abandoned = frames_sent == 0;
+    releasing = true;
+    join();
+  }
 };
 
 namespace {
+
+// What shows ffmpeg at work while the writer waits on it.
+struct Progress {
+  std::uint64_t cpu_ticks = 0;
+  std::uintmax_t file_size = 0;
+  bool operator==(const Progress&) const = default;
+};
+
+// The child's CPU time so far (user + system, all its threads), 0 when unknown.
+std::uint64_t cpu_ticks(pid_t pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // "pid (comm) state ..."; comm may hold spaces, so count from the last ")". utime and
+  // stime are the 14th and 15th fields, the 12th and 13th after it.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  std::uint64_t ticks = 0;
+  for (int n = 1; n <= 13 && rest >> field; ++n)
+    if (n >= 12) ticks += std::strtoull(field.c_str(), nullptr, 10);
+  return ticks;
+}
+
+// Watches a child for signs of work; stuck once none came for the limit.
+class StallWatch {
+ public:
+  StallWatch(const platform::Child& child, const std::filesystem::path& file, std::chrono::milliseconds limit)
+      : pid_(child.pid()), file_(file), limit_(limit), last_(sample()) {}
+
+  // Frame bytes went into ffmpeg.
+  void took_input() { since_ = std::chrono::steady_clock::now(); }
+
+  bool stuck() {
+    if (tripped_) return true;
+    const Progress now = sample();
+    if (now != last_) {
+      last_ = now;
+      since_ = std::chrono::steady_clock::now();
+      return false;
+    }
+    tripped_ = std::chrono::steady_clock::now() - since_ >= limit_;
+    return tripped_;
+  }
+  bool tripped() const { return tripped_; }
+
+  Error error() const {
+    return Error(fmt::format("ffmpeg showed no sign of work for {} s and was ended",
+                             std::chrono::duration<double>(limit_).count()));
+  }
+
+ private:
+  Progress sample() const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file_, ec);
+    return {cpu_ticks(pid_), ec ? 0 : size};
+  }
+
+  pid_t pid_;
+  std::filesystem::path file_;
+  std::chrono::milliseconds limit_;
+  Progress last_;
+  bool tripped_ = false;
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
+// Writes the whole frame into ffmpeg's input (non-blocking), giving up on an ffmpeg that
+// takes nothing and shows no other sign of work, or on a release while the stop flag is set.
+Status write_frame_bytes(int fd, std::span<const std::uint8_t> bytes, StallWatch& watch,
+                         const FfmpegOutput::Impl& s) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      watch.took_input();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return std::unexpected(Error(std::strerror(errno)).context("write_all"));
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, 200);
+    if (s.stopped_while_releasing()) return fail("ffmpeg was ended on Ctrl-C before it took every frame");
+    if (watch.stuck()) return std::unexpected(watch.error());
+  }
+  return {};
+}
+
+// Waits for ffmpeg to end. It is ended (its whole process group) when it shows no sign
+// of work for the stall limit, when a release had sent it no frame, or when the stop
+// flag is set during a release. Gives how it ended and why it was ended, if it was.
+std::pair<Result<platform::ExitStatus>, std::optional<Error>> wait_for_ffmpeg(platform::Child& child,
+                                                                             StallWatch& watch,
+                                                                             const FfmpegOutput::Impl& s) {
+  std::optional<Error> ended;
+  auto pause = std::chrono::milliseconds(2);
+  for (;;) {
+    auto st = child.try_wait();
+    if (!st) return {std::unexpected(std::move(st).error()), std::nullopt};
+    if (*st) return {**st, std::move(ended)};
+    if (ended) {
+      std::this_thread::sleep_for(pause);
+      continue;
+    }
+    if (s.abandoned.load()) {
+      ended = Error("no frame was sent");
+    } else if (s.stopped_while_releasing()) {
+      ended = Error("ffmpeg was ended on Ctrl-C before it completed the file");
+    } else if (watch.stuck()) {
+      ended = watch.error();
+    }
+    if (ended) {
+      child.kill(SIGKILL);
+      continue;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(100));
+  }
+}
 
 // The writer thread: frames into ffmpeg's input until the queue closes, then close the
 // input and wait for ffmpeg to complete the file.
 void run_ffmpeg_writer(FfmpegOutput::Impl& s, platform::Child child, Fd input) {
   pthread_setname_np(pthread_self(), s.thread_name.substr(0, 15).c_str());
+  // Writes wait in poll, where the writer can see a stuck ffmpeg.
+  ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) | O_NONBLOCK);
+  StallWatch watch(child, s.path, s.settings.stall_limit);
   std::uint64_t written = 0;
   std::optional<Error> error;
   FrameBuffer rgb;  // four-byte frames packed, reused from frame to frame
@@ -90,32 +252,32 @@ void run_ffmpeg_writer(FfmpegOutput::Impl& s, platform::Child child, Fd input) {
       pack_rgb(bytes, frame->layout, rgb);
       bytes = rgb;
     }
-    auto w = write_all(input.get(), bytes.data(), bytes.size());
+    auto w = write_frame_bytes(input.get(), bytes, watch, s);
     s.spare.try_send(std::move(frame->bytes));  // beyond the capacity it is freed
     if (!w) {
-      error = std::move(w).error().context("write_all");
-      {
-        std::lock_guard lock(s.mutex);
-        s.writer_error = error;
-      }
-      // Refuse further frames at once, so the owner learns of it on its next frame.
-      s.channel.close_receiver();
+      error = std::move(w).error();
       break;
     }
     ++written;
   }
   input.reset();  // ffmpeg sees the end of its input
-  auto status = child.wait();
-  if (!error) {
-    if (!status)
-      error = std::move(status).error().context("wait");
-    else if (!status->success())
-      error = Error(status->describe()).context("wait");
+  auto [status, ended] = wait_for_ffmpeg(child, watch, s);
+  // How ffmpeg ended tells more than the broken pipe it left.
+  if (ended) {
+    if (!s.abandoned.load()) error = std::move(*ended);
+  } else if (!status) {
+    error = std::move(status).error().context("wait");
+  } else if (!status->success()) {
+    error = Error(status->describe()).context("wait");
   }
   LUM_INFO("terminating {}", s.thread_name);
-  std::lock_guard lock(s.mutex);
-  s.frames_written = written;
-  s.writer_error = std::move(error);
+  {
+    std::lock_guard lock(s.mutex);
+    s.frames_written = written;
+    s.writer_error = std::move(error);
+  }
+  // Refuses further frames and wakes an owner waiting for room.
+  s.channel.close_receiver();
 }
 
 }  // namespace
@@ -245,11 +407,13 @@ FfmpegOutput& FfmpegOutput::operator=(FfmpegOutput&& o) noexcept {
 
 FfmpegOutput::~FfmpegOutput() {
   if (!impl_ || impl_->finished) return;
-  impl_->join();
   // Only a run that failed drops its recorder unfinished.
+  impl_->release();
   impl_->remove_if_frameless();
   if (auto e = impl_->error()) LUM_ERROR("{}", impl_->failure(std::move(*e)).joined());
 }
+
+void FfmpegOutput::stop_on(platform::StopFlag stop) { impl_->stop = std::move(stop); }
 
 Status FfmpegOutput::write_frame(FrameBuffer&& frame) { return write_frame(std::move(frame), FrameLayout::Rgb); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The recorder: raw rgb24 frames (bottom row first) go over a bounded channel to a
 // writer thread that feeds them into the standard input of an ffmpeg child.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/platform/ctrl_c.hpp"
 #include "src/util/error.hpp"
 #include "src/video/frame_channel.hpp"
 #include "src/video/frame_layout.hpp"
@@ -25,6 +27,9 @@ struct RecordingSettings {
   bool lossless = false;
   std::optional<std::filesystem::path> audio;  // taken in only when lossless
   std::optional<float> time;                   // offset into the audio file, seconds
+  // How long ffmpeg may show no sign of work (taking frames, using CPU, growing its
+  // file) while the writer waits on it before it counts as stuck and is ended.
+  std::chrono::milliseconds stall_limit{10000};
 };
 
 // Frames queued between the caller and the writer before write_frame waits.
@@ -65,13 +70,19 @@ class FfmpegOutput {
 
   FfmpegOutput(FfmpegOutput&&) noexcept;
   FfmpegOutput& operator=(FfmpegOutput&&) noexcept;
-  // Finishes a recording that was not finished (the file is completed, errors logged);
-  // as that happens only on a failure, a file that no frame reached is removed.
+  // Releases a recording that was not finished, which happens only on a failure. With
+  // frames sent, ffmpeg is given the end of its input to complete the file (errors
+  // logged), but is ended when it is stuck or the stop flag is set; with none, ffmpeg
+  // is ended at once and the file removed.
   ~FfmpegOutput();
 
+  // The run's stop flag: a Ctrl-C while a failed recording is being released ends its
+  // ffmpeg instead of waiting for it.
+  void stop_on(platform::StopFlag stop);
+
   // Hands one frame of width × height × 3 bytes to the writer, waiting while the queue
-  // is full. A frame of another size is refused and not written. Fails, naming the log,
-  // once ffmpeg has stopped taking frames.
+  // is full. A frame of another size is refused and not written. Fails, with the reason
+  // as finish gives it, once ffmpeg has stopped taking frames.
   Status write_frame(FrameBuffer&& frame);
   Status write_frame(std::span<const std::uint8_t> frame);
   // A frame in another layout: four-byte pixels are packed to rgb24 by the writer.
@@ -85,8 +96,9 @@ class FfmpegOutput {
   FrameBuffer spare_buffer();
 
   // Closes the queue, waits until the writer has written every frame and ffmpeg has
-  // completed the file. An ffmpeg that failed gives an error naming the log (and the
-  // file, which is removed when no frame reached it).
+  // completed the file (a stuck ffmpeg is ended). An ffmpeg that failed gives an error
+  // with its reason: its log when that holds anything, else a full disk, else how it
+  // ended. The file is removed when no frame reached it.
   Result<FinishedRecording> finish() &&;
 
   const std::filesystem::path& path() const;

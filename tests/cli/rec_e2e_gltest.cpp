@@ -2,6 +2,7 @@
 // (Xvfb in CI), checked with the real ffprobe and ffmpeg. Sizes stay tiny: software GL.
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,10 +145,11 @@ class RecordEndToEnd : public ::testing::Test {
     fs::create_directories(work_);
   }
 
-  platform::Child start(std::vector<std::string> args) {
+  // In `cwd` when given, else the work folder; lumo.log stays in the work folder.
+  platform::Child start(std::vector<std::string> args, const std::optional<fs::path>& cwd = std::nullopt) {
     args.insert(args.begin(), std::string(LUM_BINARY_DIR) + "/lumo");
     platform::SpawnOptions o;
-    o.cwd = work_;
+    o.cwd = cwd.value_or(work_);
     o.out = platform::Stdio::Pipe;
     o.err_file = work_ / "lumo.log";
     auto child = platform::spawn(args, o);
@@ -175,6 +178,25 @@ class RecordEndToEnd : public ::testing::Test {
   }
 
   std::string log() const { return read_file(work_ / "lumo.log"); }
+
+  // A shell script found as "ffmpeg" before the real one for the rest of the test.
+  void stand_in_ffmpeg(const std::string& script) {
+    const auto bin = dir_ / "bin";
+    write_file(bin / "ffmpeg", "#!/bin/sh\n" + script);
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+
+  // A run that failed with rec.mp4 kept unfinished, giving `cause` rather than an empty log.
+  void expect_unfinished_recording(const ExitStatus& st, const std::string& cause) const {
+    EXPECT_EQ(st.code, 1) << st.describe() << "\n" << log();
+    EXPECT_NE(log().find("Error: the recording rec.mp4 is unfinished and not playable; it was kept for recovery tools"),
+              std::string::npos)
+        << log();
+    EXPECT_NE(log().find(cause), std::string::npos) << log();
+    EXPECT_EQ(log().find("see ffmpeg.log"), std::string::npos) << log();
+    EXPECT_EQ(log().find("was kept with the frames"), std::string::npos) << log();
+  }
 
   // Waits until lumo's log holds `text` (or lumo ended).
   bool wait_for_log(platform::Child& child, const std::string& text) {
@@ -413,15 +435,10 @@ TEST_F(RecordEndToEnd, InterruptedRecordingIsPlayable) {
 // its log, instead of hanging or stopping on a frame-count mismatch.
 TEST_F(RecordEndToEnd, DeadEncoderEndsTheRunWithItsLog) {
   const auto shader = write_shader(dir_ / "halves", halves_frag);
-  const auto bin = dir_ / "bin";
-  write_file(bin / "ffmpeg",
-             "#!/bin/sh\n"
-             "if [ \"$1\" = -version ]; then exec /usr/bin/ffmpeg -version; fi\n"
-             "echo 'encoder gave up' >&2\n"
-             "head -c 100000 > /dev/null\n"
-             "exit 1\n");
-  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
-  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  stand_in_ffmpeg("if [ \"$1\" = -version ]; then exec /usr/bin/ffmpeg -version; fi\n"
+                  "echo 'encoder gave up' >&2\n"
+                  "head -c 100000 > /dev/null\n"
+                  "exit 1\n");
   const ExitStatus st = run({"-i", shader.string(), "-s", "64x48", "rec", "-l", "3"});
   EXPECT_EQ(st.code, 1) << st.describe() << "\n" << log();
   EXPECT_NE(log().find("ffmpeg.log"), std::string::npos) << log();
@@ -442,19 +459,102 @@ TEST_F(RecordEndToEnd, FailedRecordingIsRemovedUnlessItHoldsFrames) {
 
   // ffmpeg takes ten frames of 64x48 and completes its file; the next write fails.
   const auto shader = write_shader(dir_ / "halves", halves_frag);
-  const auto bin = dir_ / "bin";
-  write_file(bin / "ffmpeg",
-             "#!/bin/sh\n"
-             "if [ \"$1\" = -version ]; then exec /usr/bin/ffmpeg -version; fi\n"
-             "head -c 92160 | /usr/bin/ffmpeg \"$@\"\n");
-  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
-  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  stand_in_ffmpeg("if [ \"$1\" = -version ]; then exec /usr/bin/ffmpeg -version; fi\n"
+                  "head -c 92160 | /usr/bin/ffmpeg \"$@\"\n");
   st = run({"-i", shader.string(), "-s", "64x48", "rec", "-l", "3"});
   EXPECT_EQ(st.code, 1) << st.describe() << "\n" << log();
   EXPECT_NE(log().find("Error: the recording rec.mp4 was kept with the frames made before this failure"),
             std::string::npos)
       << log();
   EXPECT_EQ(count_frames(work_ / "rec.mp4"), 10);
+}
+
+// The ffmpeg children of a process.
+std::vector<pid_t> ffmpeg_children_of(pid_t parent) {
+  std::vector<pid_t> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) pids.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return pids;
+}
+
+// An ffmpeg killed mid-run leaves an MP4 without its index: the error says it is
+// unfinished and kept, and gives how ffmpeg ended (its log is empty).
+TEST_F(RecordEndToEnd, KilledEncoderLeavesAnUnfinishedFileAndSaysSo) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  platform::Child child = start({"-i", shader.string(), "-s", "64x48", "rec"});
+  ASSERT_TRUE(wait_for_log(child, "render timestamp (sec): 2")) << log();
+  const auto encoders = ffmpeg_children_of(child.pid());
+  ASSERT_EQ(encoders.size(), 1u) << log();
+  ASSERT_EQ(::kill(encoders[0], SIGKILL), 0);
+  expect_unfinished_recording(finish(child), "killed by signal 9");
+  EXPECT_TRUE(fs::exists(work_ / "rec.mp4"));
+}
+
+// A tmpfs of a few hundred KiB as the working folder, so the recording and ffmpeg.log
+// fill it; unmounted by path when done.
+class SmallDisk {
+ public:
+  explicit SmallDisk(fs::path at) : at_(std::move(at)) {
+    fs::create_directories(at_);
+    auto r = platform::run_capture({"mount", "-t", "tmpfs", "-o", "size=384k", "tmpfs", at_.string()});
+    mounted_ = r && r->status.success();
+  }
+  ~SmallDisk() {
+    if (mounted_) (void)platform::run_capture({"umount", at_.string()});
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// Noise that x264 cannot shrink, new every frame.
+constexpr const char* noise_frag =
+    "void mainImage(out vec4 c, in vec2 p) {\n"
+    "    uint h = uint(p.x) * 73856093u ^ uint(p.y) * 19349663u ^ uint(iFrame) * 83492791u;\n"
+    "    h = (h ^ (h >> 13)) * 1274126177u;\n"
+    "    c = vec4(float(h & 255u), float((h >> 8) & 255u), float((h >> 16) & 255u), 255.0) / 255.0;\n"
+    "}\n";
+
+// A disk that fills up mid-run: the MP4 has no index, ffmpeg.log is empty (it could not
+// be written either), so the error says the file is unfinished and gives the disk as
+// the cause instead of pointing at the empty log.
+TEST_F(RecordEndToEnd, FullDiskLeavesAnUnfinishedFileAndNamesTheCause) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const auto shader = write_shader(dir_ / "noise", noise_frag);
+  const SmallDisk disk(dir_ / "small");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  platform::Child child = start({"-i", shader.string(), "-s", "128x96", "rec", "-l", "60"}, dir_ / "small");
+  expect_unfinished_recording(finish(child), "No space left on device");
+  EXPECT_EQ(fs::file_size(dir_ / "small/ffmpeg.log"), 0u);
+  EXPECT_TRUE(fs::exists(dir_ / "small/rec.mp4"));
+}
+
+// Finalizing that fails after a complete recording says that finalizing failed and that
+// the full recording is kept, not that frames were lost.
+TEST_F(RecordEndToEnd, FailedFinalizingNamesTheStepAndKeepsTheFullRecording) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  capture({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ar", "48000", "song.wav"},
+          work_);
+  // The recorder's ffmpeg is the real one; the finalizing one (it muxes with -shortest) fails.
+  stand_in_ffmpeg("for a in \"$@\"; do if [ \"$a\" = -shortest ]; then echo 'muxer gave up' >&2; exit 1; fi; done\n"
+                  "exec /usr/bin/ffmpeg \"$@\"\n");
+  const ExitStatus st = run({"-i", shader.string(), "-s", "64x48", "-a", "song.wav", "rec", "-l", "1", "-f"});
+  EXPECT_EQ(st.code, 1) << st.describe() << "\n" << log();
+  EXPECT_NE(log().find("Error: finalizing failed; the full recording rec.mp4 is kept\n"), std::string::npos) << log();
+  EXPECT_NE(log().find("finalizing rec.mp4 with song.wav into rec_final.mp4 failed"), std::string::npos) << log();
+  EXPECT_NE(log().find("exit status 1"), std::string::npos) << log();
+  EXPECT_EQ(log().find("was kept with the frames"), std::string::npos) << log();
+  EXPECT_EQ(count_frames(work_ / "rec.mp4"), 30);
 }
 
 // Links planted at ffmpeg.log and window.ron are replaced; what they point at stays.

@@ -1,5 +1,12 @@
 // The start of a run as a user sees it: the built lumo with its own home and working folder.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "corrow/folders.hpp"
 #include "src/platform/process.hpp"
@@ -31,6 +38,9 @@ TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
   write_file(dir_ / "bad.ron", "(\n\tfps 30,\n)");
   write_file(dir_ / "cfg.ron", "(project: Some(\"bad.ron\"))");
   write_file(dir_ / "nan.ron", "(fov: NaN)");
+  write_file(dir_ / "narrow.ron", "(fov: 1e-45)");
+  ASSERT_TRUE(platform::run_capture({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=1",
+                                     (dir_ / "song.wav").string()}));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -51,7 +61,13 @@ TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
       {{"-i", "nan.ron", "fin", "x.mp4"},
        "[INFO ] load project file: nan.ron\nError: invalid project file: nan.ron\n\nCaused by:\n"
        "    `fov` must be a number of degrees above 0 and below 180, not nan\n"},
+      {{"-i", "narrow.ron", "fin", "x.mp4"},
+       "[INFO ] load project file: narrow.ron\nError: invalid project file: narrow.ron\n\nCaused by:\n"
+       "    `fov` of 1e-45 degrees is too narrow: the tangent of its half-angle underflows in 32-bit floats\n"},
       // Refused before ffmpeg starts: no recording is left.
+      {{"-i", "abc", "-a", "song.wav", "-t", "1e9", "rec", "-e"},
+       "[INFO ] load single shader: abc\nError: invalid start time -t 1000000000: at 30 fps it starts past frame "
+       "2147483647, the last the frame counter holds\n"},
       {{"-i", "abc", "rec", "-l", "4294967295"},
        "[INFO ] load single shader: abc\nError: invalid recording length -l 4294967295: at 30 fps it ends past "
        "frame 2147483647, the last the frame counter holds\n"},
@@ -73,6 +89,47 @@ TEST_F(StartupBinary, ReportsWhatStopsTheStart) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "ffmpeg.log"));
 }
 
+// A FIFO as -a is refused before the recorder's ffmpeg starts (which would wait on it
+// for good), so lumo ends at once and leaves no ffmpeg behind.
+TEST_F(StartupBinary, AFifoAsTheAudioFileIsRefusedBeforeFfmpegStarts) {
+  const auto fifo = dir_ / "f";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_ / "shader");
+  const std::string home = (dir_ / "home").string();
+  platform::SpawnOptions o{.out = platform::Stdio::Pipe, .err_file = dir_ / "lumo.log", .cwd = dir_.path()};
+  auto child = platform::spawn({"/usr/bin/env", "-i", "HOME=" + home, "PATH=/usr/bin:/bin",
+                                std::string(LUM_BINARY_DIR) + "/lumo", "-i", "shader", "-a", "f", "rec", "-e", "-l",
+                                "1"},
+                               o);
+  ASSERT_TRUE(child) << child.error().joined();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::optional<platform::ExitStatus> st;
+  while (!st && std::chrono::steady_clock::now() < deadline) {
+    st = child->try_wait().value_or(std::nullopt);
+    if (!st) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // An ffmpeg left waiting on the FIFO names it on its command line.
+  std::vector<pid_t> waiting;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string cmdline = read_file(entry.path() / "cmdline");
+    if (cmdline.starts_with("ffmpeg") && cmdline.find(std::string("\0f\0", 3)) != std::string::npos &&
+        std::filesystem::read_symlink(entry.path() / "cwd", ec) == dir_.path())
+      waiting.push_back(std::stoi(entry.path().filename().string()));
+  }
+  for (pid_t pid : waiting) ::kill(pid, SIGKILL);
+  if (!st) {
+    child->kill(SIGKILL);
+    FAIL() << "lumo did not end: " << read_file(dir_ / "lumo.log");
+  }
+  EXPECT_EQ(st->code, 1);
+  EXPECT_NE(read_file(dir_ / "lumo.log").find("Error: f is not a regular file"), std::string::npos)
+      << read_file(dir_ / "lumo.log");
+  EXPECT_TRUE(waiting.empty()) << "an ffmpeg was left waiting on the FIFO";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "rec.mkv"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ffmpeg.log"));
+}
+
 TEST_F(StartupBinary, FieldOfViewOptionIsRefusedOutsideItsRange) {
   for (const char* fov : {"-1", "0", "180", "1e30"}) {
     const auto r = run({"-i", "abc", "-f", fov, "fin", "x.mp4"});
@@ -81,6 +138,13 @@ TEST_F(StartupBinary, FieldOfViewOptionIsRefusedOutsideItsRange) {
                                  fov));
     EXPECT_EQ(r.status.code, 1);
   }
+}
+
+TEST_F(StartupBinary, FieldOfViewTooNarrowToDrawIsRefused) {
+  const auto r = run({"-i", "abc", "-f", "1e-45", "fin", "x.mp4"});
+  EXPECT_EQ(r.out, "Error parsing option '-f' with value '1e-45': a field of view of 1e-45 degrees is too narrow: the "
+                   "tangent of its half-angle underflows in 32-bit floats\n\n");
+  EXPECT_EQ(r.status.code, 1);
 }
 
 TEST_F(StartupBinary, FinReachesTheFinalizingStep) {

@@ -71,6 +71,12 @@ TEST(OptionValues, FieldOfView) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"60", "ok=60.000000"}, {"0.5", "ok=0.500000"}, {"179.9", "ok=179.899994"}, {"0", range},
       {"-1", range},          {"180", range},         {"1e30", range},           {"NaN", "invalid float literal"},
+      // Inside the range, but the half-angle's tangent underflows in f32: the view divides by it.
+      {"1e-45", "a field of view of 1e-45 degrees is too narrow: the tangent of its half-angle underflows in 32-bit "
+                "floats"},
+      {"1e-37", "a field of view of 1e-37 degrees is too narrow: the tangent of its half-angle underflows in 32-bit "
+                "floats"},
+      {"1e-35", "ok=0.000000"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(outcome(parse_fov(text)), want) << text;
 }

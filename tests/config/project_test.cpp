@@ -148,6 +148,9 @@ TEST(ProjectRecords, RefusesValuesTheRunCannotUse) {
       {"(fov: 0)", "`fov` must be a number of degrees above 0 and below 180, not 0"},
       {"(fov: -30)", "`fov` must be a number of degrees above 0 and below 180, not -30"},
       {"(fov: 180)", "`fov` must be a number of degrees above 0 and below 180, not 180"},
+      {"(fov: 1e-45)",
+       "`fov` of 1e-45 degrees is too narrow: the tangent of its half-angle underflows in 32-bit floats"},
+      {"(fov: 1e-35)", "ok"},
       {"(fov: 0.5)", "ok"},
       {"(fov: 179.5)", "ok"},
   };

@@ -111,6 +111,54 @@ TEST(RunFrames, RecordingLengthMustGiveFramesTheCounterHolds) {
   }
 }
 
+// A run whose start or end passes the frame counter is refused before anything starts:
+// its counter would begin at the wrapped low 32 bits of the start (-t 1e9 with an audio
+// file that sets the end ran for weeks).
+TEST(RunFrames, StartAndEndMustFitTheFrameCounter) {
+  struct Case {
+    const char* name;
+    std::optional<float> time;
+    std::optional<std::uint32_t> len;  // rec -l
+    std::optional<float> audio_len;
+    std::uint16_t fps;
+    std::string want;  // "start..end", or the error
+  };
+  const std::string late_start =
+      "invalid start time -t 1000000000: at 30 fps it starts past frame 2147483647, the last the frame counter holds";
+  const Case cases[] = {
+      {"live run from -t 4", 4.f, std::nullopt, std::nullopt, 30, "120.."},
+      {"audio end", 4.f, std::nullopt, 10.5f, 30, "120..315"},
+      {"-l wins over the audio end", 2.f, 10, 10.5f, 30, "60..360"},
+      {"the last f32 start below 2^31", 71582784.f, std::nullopt, std::nullopt, 30, "2147483520.."},
+      {"-t 1e9 with an audio end", 1e9f, std::nullopt, 10.f, 30, late_start},
+      {"-t 1e9 recording", 1e9f, std::nullopt, std::nullopt, 30, late_start},
+      {"-t 1e9 with -l", 1e9f, 1, std::nullopt, 30, late_start},
+      {"-t far past u64", 1e30f, std::nullopt, std::nullopt, 30,
+       "invalid start time -t 1e+30: at 30 fps it starts past frame 2147483647, the last the frame counter holds"},
+      {"audio ending at the last f32 frame below 2^31", std::nullopt, std::nullopt, 71582784.f, 30, "0..2147483520"},
+      {"audio ending past the counter", std::nullopt, std::nullopt, 1e8f, 30,
+       "the audio file of 100000000 s is too long: at 30 fps it ends past frame 2147483647, the last the frame counter "
+       "holds"},
+      {"-l past the counter", 8.f / 30.f, 71582788, std::nullopt, 30,
+       "invalid recording length -l 71582788: at 30 fps it ends past frame 2147483647, the last the frame counter "
+       "holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cli::Args args;
+    args.time = c.time;
+    if (c.len) {
+      cli::RecordArgs rec;
+      rec.len = c.len;
+      args.command = rec;
+    }
+    const auto r = run_frames(args, c.fps, c.audio_len);
+    const std::string got =
+        r ? fmt::format("{}..{}", r->start, r->end ? std::to_string(*r->end) : "") : r.error().joined();
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 // The audio value names a file when a status query on it succeeds, before any thought
 // of a device: even "-" (the default device) is a file when one of that name exists.
 TEST(RunFrames, AnAudioValueNamesAFileWhenSomethingIsThere) {

@@ -179,7 +179,8 @@ TEST_F(RunOnX, FailingToWriteWindowRonIsOnlyAWarning) {
   RunState s = state_at(0);
   std::string logged;
   log::set_capture(&logged);
-  const Status st = shut_down(s, dir / "no-such-folder" / "window.ron");
+  bool recorded = false;
+  const Status st = shut_down(s, dir / "no-such-folder" / "window.ron", recorded);
   log::set_capture(nullptr);
   EXPECT_TRUE(st) << st.error().joined();
   EXPECT_TRUE(logged.starts_with("[WARN ] window position not saved: failed to write ")) << logged;

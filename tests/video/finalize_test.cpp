@@ -175,7 +175,11 @@ TEST_F(Finalize, FfmpegFailureIsReturned) {
   test::write_file("broken.mp4", "not a video");
   auto r = finalize_video(fin("broken.mp4"), std::filesystem::path("song.wav"), std::nullopt, dir() / "no-injector");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().text().starts_with("\"ffmpeg\" \"-loglevel\"")) << r.error().joined();
+  // The step comes first, then the command and how ffmpeg ended.
+  EXPECT_EQ(r.error().text(), "finalizing broken.mp4 with song.wav into broken_final.mp4 failed");
+  ASSERT_EQ(r.error().causes().size(), 2u) << r.error().joined();
+  EXPECT_TRUE(r.error().causes()[0].starts_with("\"ffmpeg\" \"-loglevel\"")) << r.error().joined();
+  EXPECT_EQ(r.error().causes()[1], "exit status 1");
 }
 
 TEST_F(Finalize, InjectionAfterMuxing) {

@@ -145,11 +145,21 @@ Result<float> parse_f32(std::string_view text) {
   return v;
 }
 
-bool is_valid_fov(float degrees) { return degrees > 0.f && degrees < 180.f; }
+std::optional<std::string> fov_problem(float degrees) {
+  if (!(degrees > 0.f && degrees < 180.f)) return "must lie above 0 and below 180 degrees";
+  // As the run converts it (degrees to radians in f32) and the view halves it.
+  const float half = degrees * 0.017453292f * 0.5f;
+  if (!std::isnormal(std::tan(half)))
+    return fmt::format("of {} degrees is too narrow: the tangent of its half-angle underflows in 32-bit floats",
+                       degrees);
+  return std::nullopt;
+}
+
+bool is_valid_fov(float degrees) { return !fov_problem(degrees); }
 
 Result<float> parse_fov(std::string_view text) {
   const float v = LUM_TRY(parse_f32(text));
-  if (!is_valid_fov(v)) return fail("a field of view must lie above 0 and below 180 degrees");
+  if (auto problem = fov_problem(v)) return fail("a field of view " + *problem);
   return v;
 }
 

@@ -2,6 +2,8 @@
 // Option value kinds of the command line and their parsers. A parser's error text is
 // the reason shown after "Error parsing option '<name>' with value '<value>': ".
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "src/util/error.hpp"
@@ -33,10 +35,14 @@ Result<std::uint32_t> parse_u32(std::string_view text);
 // that name or overflow to a non-finite value are refused.
 Result<float> parse_f32(std::string_view text);
 
-// A horizontal field of view in degrees that a perspective can use: tan(fov/2) > 0 needs
-// a finite value above 0 and below 180.
+// A horizontal field of view in degrees that a perspective can use: above 0 and below
+// 180, and wide enough that the tangent of its half-angle, in f32 as the view computes
+// it, is a normal number (the view divides by it; 1e-45° gives tan(0)).
 bool is_valid_fov(float degrees);
-// parse_f32, then is_valid_fov ("a field of view must lie above 0 and below 180 degrees").
+// Why a field of view cannot be used, or nothing: "must lie above 0 and below 180
+// degrees", or "is too narrow: ..." for one whose half-angle tangent is 0 or subnormal.
+std::optional<std::string> fov_problem(float degrees);
+// parse_f32, then the fov check ("a field of view <problem>").
 Result<float> parse_fov(std::string_view text);
 
 }  // namespace lum::cli
