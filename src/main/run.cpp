@@ -89,7 +89,8 @@ Status run(RunArgs a, const platform::Display& display, RunEnv env) {
   } else if (a.audio) {
     // Anything else names a capture device; "-" the monitor of the default output.
     const std::string device = a.audio->string();
-    audio_input = LUM_TRY(input::open_live_audio_input(device == "-" ? std::nullopt : std::optional(device)));
+    audio_input =
+        LUM_TRY(input::open_live_audio_input(device == "-" ? std::nullopt : std::optional(device), *a.stop_flag));
   }
 
   RunState s(&display, a.stop_flag);

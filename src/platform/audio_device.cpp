@@ -106,17 +106,17 @@ std::vector<HostId> all_hosts() {
   return out;
 }
 
-std::vector<HostId> available_hosts() {
+std::vector<HostId> available_hosts(const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
   std::vector<HostId> out;
   for (HostId& h : all_hosts())
-    if (driver::use(h.driver)) out.push_back(std::move(h));
+    if (driver::use(h.driver, stop)) out.push_back(std::move(h));
   return out;
 }
 
-Result<HostId> default_host() {
+Result<HostId> default_host(const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
-  LUM_TRY(driver::use_default());
+  LUM_TRY(driver::use_default(stop));
   return HostId{driver::current()};
 }
 
@@ -128,15 +128,15 @@ Device::Device(HostId host, std::string sdl_name, Result<std::string> name, Resu
       default_config_(std::move(default_config)),
       supported_(std::move(supported_configs)) {}
 
-Result<std::vector<Device>> host_devices(const HostId& h) {
+Result<std::vector<Device>> host_devices(const HostId& h, const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
-  LUM_TRY(driver::use(h.driver));
+  LUM_TRY(driver::use(h.driver, stop));
   return devices_locked(h);
 }
 
-Result<std::optional<Device>> default_output_device(const HostId& h) {
+Result<std::optional<Device>> default_output_device(const HostId& h, const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
-  LUM_TRY(driver::use(h.driver));
+  LUM_TRY(driver::use(h.driver, stop));
   char* raw = nullptr;
   SDL_AudioSpec preferred{};
   if (SDL_GetDefaultAudioInfo(&raw, &preferred, 0) != 0 || raw == nullptr) return std::optional<Device>();
@@ -203,7 +203,8 @@ void InputStream::poll() {
 }
 
 Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, std::uint32_t sample_rate,
-                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error) {
+                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error,
+                                       const std::atomic<bool>& stop) {
   if (channels == 0 || channels > 255) return failf("{} channels cannot be captured", channels);
   if (sample_rate == 0 || sample_rate > 0x7fffffff) return failf("{} Hz cannot be captured", sample_rate);
   auto state = std::make_unique<InputStream::State>();
@@ -220,7 +221,7 @@ Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, 
   want.userdata = state.get();
 
   const auto lock = driver::lock();
-  LUM_TRY(driver::use(d.host().driver));
+  LUM_TRY(driver::use(d.host().driver, stop));
   // No obtained format: SDL converts to exactly what was asked for.
   const char* name = d.sdl_name().empty() ? nullptr : d.sdl_name().c_str();
   state->id = SDL_OpenAudioDevice(name, 1, &want, nullptr, 0);
