@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include "src/platform/audio_driver.hpp"
+#include "src/platform/audio_driver_pulse.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include <fmt/format.h>
@@ -61,6 +63,15 @@ std::vector<Device> devices_locked(const HostId& h) {
     out.emplace_back(h, name.value_or(""), std::move(name), std::move(config), std::move(ranges));
   }
   return out;
+}
+
+// SDL names PulseAudio's sources by description in the server's order, the k-th alike "<description> (k)".
+std::optional<std::string> sdl_source_name(const driver::PulseDefaultMonitor& m) {
+  const auto own = std::ranges::find(m.sources, m.name, &driver::PulseSource::name);
+  if (own == m.sources.end()) return std::nullopt;
+  const auto alike =
+      std::count_if(m.sources.begin(), own, [&](const auto& s) { return s.description == own->description; });
+  return alike == 0 ? own->description : fmt::format("{} ({})", own->description, alike + 1);
 }
 
 std::string buffer_text(std::uint32_t frames) {
@@ -137,10 +148,19 @@ Result<std::vector<Device>> host_devices(const HostId& h, const std::atomic<bool
 Result<std::optional<Device>> default_output_device(const HostId& h, const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
   LUM_TRY(driver::use(h.driver, stop));
+  if (h.driver == "pulseaudio") {
+    // By the default sink's own monitor: descriptions alone may name two.
+    const auto monitor = LUM_TRY(driver::pulse_default_monitor(stop));
+    const auto name = monitor ? sdl_source_name(*monitor) : std::nullopt;
+    if (!name) return std::optional<Device>();
+    for (Device& d : devices_locked(h))
+      if (d.name() && *d.name() == *name) return std::optional<Device>(std::move(d));
+    return std::optional<Device>();
+  }
   char* raw = nullptr;
   SDL_AudioSpec preferred{};
   if (SDL_GetDefaultAudioInfo(&raw, &preferred, 0) != 0 || raw == nullptr) return std::optional<Device>();
-  // PulseAudio (and PipeWire's server for it) names an output's monitor so.
+  // Other drivers: a monitor described the way PulseAudio describes one.
   const std::string monitor = std::string("Monitor of ") + raw;
   SDL_free(raw);
   for (Device& d : devices_locked(h))

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 namespace lum::platform::audio::driver {
 namespace {
 
@@ -89,7 +91,19 @@ PulseServer verdict(Wait w) {
   return PulseServer::stopped;
 }
 
+Error wait_error(Wait w) {
+  switch (w) {
+    case Wait::silent:
+      return Error(fmt::format("the PulseAudio server did not answer within {} s", answer_limit.count()));
+    case Wait::stopped: return Error("stopped while waiting for the PulseAudio server");
+    case Wait::done:
+    case Wait::failed: break;
+  }
+  return Error("the PulseAudio server cannot be asked");
+}
+
 struct Defaults {
+  std::string sink, source;
   bool named_both = false;
 };
 
@@ -97,6 +111,19 @@ void on_server_info(pa_context*, const pa_server_info* info, void* user) {
   auto* d = static_cast<Defaults*>(user);
   if (info == nullptr) return;
   d->named_both = info->default_sink_name != nullptr && info->default_source_name != nullptr;
+  if (info->default_sink_name != nullptr) d->sink = info->default_sink_name;
+  if (info->default_source_name != nullptr) d->source = info->default_source_name;
+}
+
+void on_sink_info(pa_context*, const pa_sink_info* info, int eol, void* user) {
+  if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr)
+    *static_cast<std::string*>(user) = info->monitor_source_name;
+}
+
+void on_source_info(pa_context*, const pa_source_info* info, int eol, void* user) {
+  if (eol != 0 || info == nullptr) return;
+  static_cast<std::vector<PulseSource>*>(user)->push_back(
+      {info->name != nullptr ? info->name : "", info->description != nullptr ? info->description : ""});
 }
 
 }  // namespace
@@ -109,6 +136,27 @@ PulseServer pulse_server(const std::atomic<bool>& stop) {
       w != Wait::done)
     return verdict(w);
   return defaults.named_both ? PulseServer::ready : PulseServer::lacks_defaults;
+}
+
+Result<std::optional<PulseDefaultMonitor>> pulse_default_monitor(const std::atomic<bool>& stop) {
+  Client client(stop);
+  if (const Wait w = client.connect(); w != Wait::done) return std::unexpected(wait_error(w));
+  Defaults defaults;
+  if (const Wait w = client.finish(pa_context_get_server_info(client.context(), &on_server_info, &defaults));
+      w != Wait::done)
+    return std::unexpected(wait_error(w));
+  if (defaults.sink.empty()) return std::optional<PulseDefaultMonitor>();
+
+  PulseDefaultMonitor out;
+  if (const Wait w = client.finish(
+          pa_context_get_sink_info_by_name(client.context(), defaults.sink.c_str(), &on_sink_info, &out.name));
+      w != Wait::done)
+    return std::unexpected(wait_error(w));
+  if (out.name.empty()) return std::optional<PulseDefaultMonitor>();
+  if (const Wait w = client.finish(pa_context_get_source_info_list(client.context(), &on_source_info, &out.sources));
+      w != Wait::done)
+    return std::unexpected(wait_error(w));
+  return std::optional(std::move(out));
 }
 
 }  // namespace lum::platform::audio::driver

@@ -367,26 +367,42 @@ TEST_F(RecordEndToEnd, AudioTextureAndPeakFollowTheFileFrameByFrame) {
 
 // "-a -" captures what plays on the default output: a tone on a PulseAudio null sink
 // lights its spectrum bin once the capture delivers (about a second after the start).
+// With two sinks described alike, the default one is captured, not the first listed.
 TEST_F(RecordEndToEnd, LiveCaptureOfTheDefaultOutputFillsTheSpectrum) {
-  PulseServer pulse;
-  ASSERT_EQ(pulse.error(), "");
-  pulse.use_in_this_process();
   const auto shader = work_ / "spectrum";
   write_file(shader / "shader.ron", std::string(shader_ron).replace(
                                         std::string(shader_ron).find("inputs: [None"), 13,
                                         "inputs: [Input(asset: Misc(Mic), sampler: Default), None"));
   write_file(shader / "Image.frag", audio_texture_frag);
-  constexpr int bin = 93;
-  const pid_t tone = pulse.play_tone(bin * 44100.0 / 2048, 10);
-  const ExitStatus st = run({"-i", "spectrum", "-s", "512x4", "-a", "-", "rec", "-e", "-r", "-l", "3", "-o", "live.mkv"});
-  PulseServer::stop_child(tone);
-  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
-  EXPECT_NE(log().find("Capturing audio from: Monitor of Null Output\n"), std::string::npos) << log();
-  const Frames frames = decode(work_ / "live.mkv", 512, 4);
-  ASSERT_EQ(frames.count(), 90u);
-  const std::size_t last = frames.count() - 1;
-  EXPECT_GE(frames.at(last, bin, 1)[0], 200) << log();
-  EXPECT_LE(frames.at(last, 400, 1)[0], 50);
+  struct Case {
+    std::string description, monitor, out;
+    bool twin = false;
+  };
+  const Case cases[] = {{"", "Monitor of Null Output", "live.mkv"}, {"Twin", "Monitor of Twin (2)", "twin.mkv", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.monitor);
+    PulseServer pulse(true, c.description);
+    ASSERT_EQ(pulse.error(), "");
+    pulse.use_in_this_process();
+    if (c.twin) {
+      // The tone plays on the default sink, the second one.
+      ASSERT_TRUE(platform::run_capture({"pactl", "load-module", "module-null-sink", "sink_name=twin",
+                                         "sink_properties=device.description=" + c.description}));
+      ASSERT_TRUE(platform::run_capture({"pactl", "set-default-sink", "twin"}));
+    }
+    constexpr int bin = 93;
+    const pid_t tone = pulse.play_tone(bin * 44100.0 / 2048, 10);
+    const ExitStatus st =
+        run({"-i", "spectrum", "-s", "512x4", "-a", "-", "rec", "-e", "-r", "-l", "3", "-o", c.out});
+    PulseServer::stop_child(tone);
+    ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+    EXPECT_NE(log().find("Capturing audio from: " + c.monitor + "\n"), std::string::npos) << log();
+    const Frames frames = decode(work_ / c.out, 512, 4);
+    ASSERT_EQ(frames.count(), 90u);
+    const std::size_t last = frames.count() - 1;
+    EXPECT_GE(frames.at(last, bin, 1)[0], 200) << log();
+    EXPECT_LE(frames.at(last, 400, 1)[0], 50);
+  }
 }
 
 // A PulseAudio server that stopped answering (SIGSTOP) holds no run: capture from it

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "src/platform/audio_device.hpp"
+#include "src/platform/process.hpp"
 #include "tests/support/pulse_server.hpp"
 
 namespace lum::platform::audio {
@@ -111,6 +112,23 @@ TEST_F(AudioDevicePulse, RefusesConfigurationsItCannotCapture) {
     auto s = build_input_stream(d, static_cast<std::uint16_t>(channels), rate, SampleFormat::F32,
                                 [](CaptureData) {}, [](std::string_view) {}, never);
     EXPECT_FALSE(s);
+  }
+}
+
+// Two sinks described alike: the default one's monitor is captured, whichever it is.
+TEST(AudioDeviceTwins, TheDefaultOutputIsFoundByItsSinkNotItsDescription) {
+  test::PulseServer server(true, "Twin");
+  ASSERT_EQ(server.error(), "");
+  server.use_in_this_process();
+  leave_pulse();
+  ASSERT_TRUE(run_capture({"pactl", "load-module", "module-null-sink", "sink_name=second",
+                           "sink_properties=device.description=Twin"}));
+  const std::pair<std::string, std::string> cases[] = {{"second", "Monitor of Twin (2)"}, {"null", "Monitor of Twin"}};
+  for (const auto& [sink, monitor] : cases) {
+    ASSERT_TRUE(run_capture({"pactl", "set-default-sink", sink}));
+    auto d = default_output_device(pulse, never);
+    ASSERT_TRUE(d && *d) << sink << (d ? "" : d.error().joined());
+    EXPECT_EQ((*d)->name().value_or(""), monitor);
   }
 }
 
