@@ -143,7 +143,8 @@ Status run_to_end(RunArgs a, const platform::Display& display, RunEnv env, bool&
   } else if (a.audio) {
     // Anything else names a capture device; "-" the monitor of the default output.
     const std::string device = a.audio->string();
-    audio_input = LUM_TRY(input::open_live_audio_input(device == "-" ? std::nullopt : std::optional(device)));
+    audio_input =
+        LUM_TRY(input::open_live_audio_input(device == "-" ? std::nullopt : std::optional(device), *a.stop_flag));
   }
   const FrameSpan frames = LUM_TRY(run_frames(a.args, a.fps, audio_len));
   if (a.recorder) a.recorder->stop_on(a.stop_flag);

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include "src/platform/audio_driver.hpp"
+#include "src/platform/audio_driver_pulse.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include <fmt/format.h>
@@ -63,6 +65,15 @@ std::vector<Device> devices_locked(const HostId& h) {
   return out;
 }
 
+// SDL names PulseAudio's sources by description in the server's order, the k-th alike "<description> (k)".
+std::optional<std::string> sdl_source_name(const driver::PulseDefaultMonitor& m) {
+  const auto own = std::ranges::find(m.sources, m.name, &driver::PulseSource::name);
+  if (own == m.sources.end()) return std::nullopt;
+  const auto alike =
+      std::count_if(m.sources.begin(), own, [&](const auto& s) { return s.description == own->description; });
+  return alike == 0 ? own->description : fmt::format("{} ({})", own->description, alike + 1);
+}
+
 std::string buffer_text(std::uint32_t frames) {
   return frames == 0 ? std::string("default") : fmt::format("{} frames", frames);
 }
@@ -106,17 +117,17 @@ std::vector<HostId> all_hosts() {
   return out;
 }
 
-std::vector<HostId> available_hosts() {
+std::vector<HostId> available_hosts(const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
   std::vector<HostId> out;
   for (HostId& h : all_hosts())
-    if (driver::use(h.driver)) out.push_back(std::move(h));
+    if (driver::use(h.driver, stop)) out.push_back(std::move(h));
   return out;
 }
 
-Result<HostId> default_host() {
+Result<HostId> default_host(const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
-  LUM_TRY(driver::use_default());
+  LUM_TRY(driver::use_default(stop));
   return HostId{driver::current()};
 }
 
@@ -128,19 +139,28 @@ Device::Device(HostId host, std::string sdl_name, Result<std::string> name, Resu
       default_config_(std::move(default_config)),
       supported_(std::move(supported_configs)) {}
 
-Result<std::vector<Device>> host_devices(const HostId& h) {
+Result<std::vector<Device>> host_devices(const HostId& h, const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
-  LUM_TRY(driver::use(h.driver));
+  LUM_TRY(driver::use(h.driver, stop));
   return devices_locked(h);
 }
 
-Result<std::optional<Device>> default_output_device(const HostId& h) {
+Result<std::optional<Device>> default_output_device(const HostId& h, const std::atomic<bool>& stop) {
   const auto lock = driver::lock();
-  LUM_TRY(driver::use(h.driver));
+  LUM_TRY(driver::use(h.driver, stop));
+  if (h.driver == "pulseaudio") {
+    // By the default sink's own monitor: descriptions alone may name two.
+    const auto monitor = LUM_TRY(driver::pulse_default_monitor(stop));
+    const auto name = monitor ? sdl_source_name(*monitor) : std::nullopt;
+    if (!name) return std::optional<Device>();
+    for (Device& d : devices_locked(h))
+      if (d.name() && *d.name() == *name) return std::optional<Device>(std::move(d));
+    return std::optional<Device>();
+  }
   char* raw = nullptr;
   SDL_AudioSpec preferred{};
   if (SDL_GetDefaultAudioInfo(&raw, &preferred, 0) != 0 || raw == nullptr) return std::optional<Device>();
-  // PulseAudio (and PipeWire's server for it) names an output's monitor so.
+  // Other drivers: a monitor described the way PulseAudio describes one.
   const std::string monitor = std::string("Monitor of ") + raw;
   SDL_free(raw);
   for (Device& d : devices_locked(h))
@@ -203,7 +223,8 @@ void InputStream::poll() {
 }
 
 Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, std::uint32_t sample_rate,
-                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error) {
+                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error,
+                                       const std::atomic<bool>& stop) {
   if (channels == 0 || channels > 255) return failf("{} channels cannot be captured", channels);
   if (sample_rate == 0 || sample_rate > 0x7fffffff) return failf("{} Hz cannot be captured", sample_rate);
   auto state = std::make_unique<InputStream::State>();
@@ -220,7 +241,7 @@ Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, 
   want.userdata = state.get();
 
   const auto lock = driver::lock();
-  LUM_TRY(driver::use(d.host().driver));
+  LUM_TRY(driver::use(d.host().driver, stop));
   // No obtained format: SDL converts to exactly what was asked for.
   const char* name = d.sdl_name().empty() ? nullptr : d.sdl_name().c_str();
   state->id = SDL_OpenAudioDevice(name, 1, &want, nullptr, 0);

@@ -4,7 +4,9 @@
 // outputs included, so capturing "the default output" means capturing its monitor.
 // SDL keeps one audio driver per process: a query switches to the host it asks about,
 // and is refused while a stream of another host is open (audio_driver.hpp).
-// SDL's audio is started only by these calls, never at program start.
+// SDL's audio is started only by these calls, never at program start. A call that waits
+// on a sound server gives up after a couple of seconds, or once `stop` is set.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,9 +59,9 @@ std::string host_display_name(const HostId& h);
 // Every driver SDL was built with, in SDL's order.
 std::vector<HostId> all_hosts();
 // The drivers that start here, in SDL's order.
-std::vector<HostId> available_hosts();
+std::vector<HostId> available_hosts(const std::atomic<bool>& stop);
 // SDL's own choice (SDL_AUDIODRIVER, else the first driver that starts).
-Result<HostId> default_host();
+Result<HostId> default_host(const std::atomic<bool>& stop);
 
 // A capture device as its host listed it.
 class Device {
@@ -84,10 +86,10 @@ class Device {
 };
 
 // The host's capture devices, in the driver's order.
-Result<std::vector<Device>> host_devices(const HostId& h);
+Result<std::vector<Device>> host_devices(const HostId& h, const std::atomic<bool>& stop);
 // The monitor of the output the host plays to by default; none when the host has no
 // default output or no monitor of it.
-Result<std::optional<Device>> default_output_device(const HostId& h);
+Result<std::optional<Device>> default_output_device(const HostId& h, const std::atomic<bool>& stop);
 
 // Interleaved samples of one delivered buffer, of the stream's sample type.
 using CaptureData = std::variant<std::span<const std::int16_t>, std::span<const std::uint16_t>, std::span<const float>>;
@@ -110,7 +112,7 @@ class InputStream {
  private:
   struct State;
   friend Result<InputStream> build_input_stream(const Device&, std::uint16_t, std::uint32_t, SampleFormat, DataCallback,
-                                                ErrorCallback);
+                                                ErrorCallback, const std::atomic<bool>&);
   explicit InputStream(std::unique_ptr<State> s);
   std::unique_ptr<State> state_;
 };
@@ -118,6 +120,7 @@ class InputStream {
 // Opens a paused capture stream that delivers `channels` x `sample_rate` samples of
 // `format` (SDL converts from what the device gives) in buffers of the driver's size.
 Result<InputStream> build_input_stream(const Device& d, std::uint16_t channels, std::uint32_t sample_rate,
-                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error);
+                                       SampleFormat format, DataCallback on_data, ErrorCallback on_error,
+                                       const std::atomic<bool>& stop);
 
 }  // namespace lum::platform::audio

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "src/platform/audio_driver_pulse.hpp"
+#include "src/util/log.hpp"
 
 namespace lum::platform::audio::driver {
 namespace {
+
+constexpr std::string_view log_target = "lumatrope::platform::audio_driver";
 
 // The counterpart of SDL's own process-wide driver state.
 struct State {
@@ -33,28 +37,50 @@ Status start(const char* name) {
 
 constexpr std::string_view pulse = "pulseaudio";
 
-// What SDL's own choice would try, PulseAudio left out: the drivers SDL_AUDIODRIVER
-// names, else every driver but those SDL only starts when named (disk, dummy).
-std::vector<std::string> drivers_but_pulse() {
+// What SDL's own choice would try: the drivers SDL_AUDIODRIVER names, else every driver
+// but those SDL only starts when named (disk, dummy).
+std::vector<std::string> default_drivers() {
   std::vector<std::string> out;
   const char* env = std::getenv("SDL_AUDIODRIVER");
   if (env != nullptr && *env != '\0') {
     std::string_view list = env;
     while (!list.empty()) {
       const std::size_t comma = std::min(list.find(','), list.size());
-      if (const std::string_view d = list.substr(0, comma); !d.empty() && d != pulse) out.emplace_back(d);
+      if (const std::string_view d = list.substr(0, comma); !d.empty()) out.emplace_back(d);
       list.remove_prefix(std::min(comma + 1, list.size()));
     }
     return out;
   }
   for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
     const std::string_view d = SDL_GetAudioDriver(i);
-    if (d != pulse && d != "disk" && d != "dummy") out.emplace_back(d);
+    if (d != "disk" && d != "dummy") out.emplace_back(d);
   }
   return out;
 }
 
-Status pulse_refused() { return fail("audio driver pulseaudio: the PulseAudio server has no sink or no source"); }
+PulseServer ask_pulse(const std::atomic<bool>& stop) {
+  LUM_DEBUG("asking the PulseAudio server");
+  return pulse_server(stop);
+}
+
+// Why SDL's PulseAudio driver must not start on such a server; nothing when it may.
+std::optional<Error> refusal(PulseServer server) {
+  switch (server) {
+    case PulseServer::none:
+    case PulseServer::ready: return std::nullopt;
+    case PulseServer::lacks_defaults:
+      return Error("audio driver pulseaudio: the PulseAudio server has no sink or no source");
+    case PulseServer::silent: {
+      // SDL would wait for it for ever: the server is passed over.
+      Error e(fmt::format("audio driver pulseaudio: the PulseAudio server did not answer within {} s",
+                          answer_limit.count()));
+      LUM_WARN("{}", e.joined());
+      return e;
+    }
+    case PulseServer::stopped: break;
+  }
+  return Error("audio driver pulseaudio: stopped while waiting for the PulseAudio server");
+}
 
 }  // namespace
 
@@ -65,18 +91,28 @@ std::string current() {
   return name != nullptr ? name : "";
 }
 
-Status use(const std::string& name) {
+Status use(const std::string& name, const std::atomic<bool>& stop) {
   if (current() == name) return {};
   if (state().open_streams > 0) return failf("audio driver {} is busy with an open stream", current());
-  if (name == pulse && pulse_server_lacks_defaults()) return pulse_refused();
+  if (name == pulse)
+    if (auto refused = refusal(ask_pulse(stop))) return std::unexpected(std::move(*refused));
   return start(name.c_str());
 }
 
-Status use_default() {
+Status use_default(const std::atomic<bool>& stop) {
   if (state().open_streams > 0) return {};
-  if (!pulse_server_lacks_defaults()) return start(nullptr);
-  Status started = pulse_refused();
-  for (const std::string& d : drivers_but_pulse()) {
+  std::vector<std::string> drivers = default_drivers();
+  const auto with_pulse = std::find(drivers.begin(), drivers.end(), pulse);
+  if (with_pulse == drivers.end()) return start(nullptr);
+  const PulseServer server = ask_pulse(stop);
+  auto refused = refusal(server);
+  if (!refused) return start(nullptr);
+  // Only a server without a sink or source is passed over for the next driver: one that
+  // does not answer would hold ALSA's default device (often routed to it) all the same.
+  if (server != PulseServer::lacks_defaults) return std::unexpected(std::move(*refused));
+  drivers.erase(with_pulse);
+  Status started = std::unexpected(std::move(*refused));
+  for (const std::string& d : drivers) {
     started = start(d.c_str());
     if (started) break;
   }

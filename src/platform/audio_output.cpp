@@ -31,12 +31,13 @@ struct AudioOutput::State {
   }
 };
 
-Result<AudioOutput> AudioOutput::open_default(std::uint32_t sample_rate, std::uint16_t channels, PullFrames pull) {
+Result<AudioOutput> AudioOutput::open_default(std::uint32_t sample_rate, std::uint16_t channels, PullFrames pull,
+                                              const std::atomic<bool>& stop) {
   auto s = std::make_unique<State>();
   s->pull = std::move(pull);
   s->channels = channels;
   const auto lock = driver::lock();
-  if (auto started = driver::use_default(); !started)
+  if (auto started = driver::use_default(stop); !started)
     return std::unexpected(Error("default_output_device").caused_by(started.error().joined()));
 
   SDL_AudioSpec want{};

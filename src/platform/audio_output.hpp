@@ -1,6 +1,7 @@
 #pragma once
 // Sound out of the default output device, on SDL's audio. The caller's source is pulled
 // on SDL's audio thread in its own rate and channel count; SDL converts to the device's.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,9 +18,12 @@ using PullFrames = std::function<std::size_t(std::span<std::int16_t>)>;
 class AudioOutput {
  public:
   // Opens the default output and starts playing at once. Fails with
-  // "default_output_device" when no audio driver starts, and with "build_output_stream
-  // failed with all supported formats" when the device cannot be opened.
-  static Result<AudioOutput> open_default(std::uint32_t sample_rate, std::uint16_t channels, PullFrames pull);
+  // "default_output_device" when no audio driver starts (a sound server that does not
+  // answer within a couple of seconds, or before `stop` is set, starts none), and with
+  // "build_output_stream failed with all supported formats" when the device cannot be
+  // opened.
+  static Result<AudioOutput> open_default(std::uint32_t sample_rate, std::uint16_t channels, PullFrames pull,
+                                          const std::atomic<bool>& stop);
 
   AudioOutput(AudioOutput&&) noexcept;
   AudioOutput& operator=(AudioOutput&&) noexcept;

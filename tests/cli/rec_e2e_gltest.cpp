@@ -157,15 +157,15 @@ class RecordEndToEnd : public ::testing::Test {
     return child ? std::move(*child) : platform::Child();
   }
 
-  // Runs lumo to its end (a hung run fails the test after two minutes instead of
-  // blocking the suite).
-  ExitStatus run(std::vector<std::string> args) {
+  // Runs lumo to its end (a hung run fails the test after `limit` instead of blocking
+  // the suite).
+  ExitStatus run(std::vector<std::string> args, std::chrono::seconds limit = std::chrono::minutes(2)) {
     platform::Child child = start(std::move(args));
-    return finish(child);
+    return finish(child, limit);
   }
 
-  ExitStatus finish(platform::Child& child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  ExitStatus finish(platform::Child& child, std::chrono::seconds limit = std::chrono::minutes(2)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       auto st = child.try_wait();
       if (!st) break;
@@ -389,26 +389,114 @@ TEST_F(RecordEndToEnd, AudioTextureAndPeakFollowTheFileFrameByFrame) {
 
 // "-a -" captures what plays on the default output: a tone on a PulseAudio null sink
 // lights its spectrum bin once the capture delivers (about a second after the start).
+// With two sinks described alike, the default one is captured, not the first listed.
 TEST_F(RecordEndToEnd, LiveCaptureOfTheDefaultOutputFillsTheSpectrum) {
-  PulseServer pulse;
-  ASSERT_EQ(pulse.error(), "");
-  pulse.use_in_this_process();
   const auto shader = work_ / "spectrum";
   write_file(shader / "shader.ron", std::string(shader_ron).replace(
                                         std::string(shader_ron).find("inputs: [None"), 13,
                                         "inputs: [Input(asset: Misc(Mic), sampler: Default), None"));
   write_file(shader / "Image.frag", audio_texture_frag);
-  constexpr int bin = 93;
-  const pid_t tone = pulse.play_tone(bin * 44100.0 / 2048, 10);
-  const ExitStatus st = run({"-i", "spectrum", "-s", "512x4", "-a", "-", "rec", "-e", "-r", "-l", "3", "-o", "live.mkv"});
-  PulseServer::stop_child(tone);
-  ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
-  EXPECT_NE(log().find("Capturing audio from: Monitor of Null Output\n"), std::string::npos) << log();
-  const Frames frames = decode(work_ / "live.mkv", 512, 4);
-  ASSERT_EQ(frames.count(), 90u);
-  const std::size_t last = frames.count() - 1;
-  EXPECT_GE(frames.at(last, bin, 1)[0], 200) << log();
-  EXPECT_LE(frames.at(last, 400, 1)[0], 50);
+  struct Case {
+    std::string description, monitor, out;
+    bool twin = false;
+  };
+  const Case cases[] = {{"", "Monitor of Null Output", "live.mkv"}, {"Twin", "Monitor of Twin (2)", "twin.mkv", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.monitor);
+    PulseServer pulse(true, c.description);
+    ASSERT_EQ(pulse.error(), "");
+    pulse.use_in_this_process();
+    if (c.twin) {
+      // The tone plays on the default sink, the second one.
+      ASSERT_TRUE(platform::run_capture({"pactl", "load-module", "module-null-sink", "sink_name=twin",
+                                         "sink_properties=device.description=" + c.description}));
+      ASSERT_TRUE(platform::run_capture({"pactl", "set-default-sink", "twin"}));
+    }
+    constexpr int bin = 93;
+    const pid_t tone = pulse.play_tone(bin * 44100.0 / 2048, 10);
+    const ExitStatus st =
+        run({"-i", "spectrum", "-s", "512x4", "-a", "-", "rec", "-e", "-r", "-l", "3", "-o", c.out});
+    PulseServer::stop_child(tone);
+    ASSERT_TRUE(st.success()) << st.describe() << "\n" << log();
+    EXPECT_NE(log().find("Capturing audio from: " + c.monitor + "\n"), std::string::npos) << log();
+    const Frames frames = decode(work_ / c.out, 512, 4);
+    ASSERT_EQ(frames.count(), 90u);
+    const std::size_t last = frames.count() - 1;
+    EXPECT_GE(frames.at(last, bin, 1)[0], 200) << log();
+    EXPECT_LE(frames.at(last, 400, 1)[0], 50);
+  }
+}
+
+// A PulseAudio server that stopped answering (SIGSTOP) holds no run: capture from it
+// fails with an error, and an audio file plays along without sound, each in seconds.
+TEST_F(RecordEndToEnd, AFrozenSoundServerHoldsNoRun) {
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  // Longer than the wait on the server: the run does not end it.
+  write_tone_wav(work_ / "song.wav", 440, 3);
+  const std::string silent = "[WARN ] audio driver pulseaudio: the PulseAudio server did not answer within 2 s\n";
+  const std::tuple<std::string, int, std::string> cases[] = {
+      {"-", 1, "Error: no default audio device"},
+      {"Monitor of Null Output", 1, "Error: audio device not found"},
+      {"song.wav", 0, "audio playback stopped: default_output_device"},
+  };
+  for (const auto& [audio, code, logged] : cases) {
+    // A server of its own for each: a frozen one accepts only a few connections.
+    PulseServer pulse;
+    ASSERT_EQ(pulse.error(), "");
+    pulse.use_in_this_process();
+    pulse.freeze();
+    const ExitStatus st = run({"-i", shader.string(), "-s", "64x48", "-a", audio}, std::chrono::seconds(15));
+    EXPECT_EQ(st.code, code) << audio << ": " << st.describe() << "\n" << log();
+    EXPECT_NE(log().find(silent), std::string::npos) << log();
+    EXPECT_NE(log().find(logged), std::string::npos) << log();
+  }
+}
+
+// A stop signal ends a run waiting on a frozen sound server within two seconds: while
+// it is being asked (a recording that got no frame leaves no file), and once it froze
+// under a playing sound.
+TEST_F(RecordEndToEnd, AStopSignalEndsAWaitOnAFrozenSoundServer) {
+  setenv("LUM_LOG", "info,lumatrope::platform::audio_driver=debug", 1);
+  const auto shader = write_shader(dir_ / "halves", halves_frag);
+  write_tone_wav(work_ / "song.wav", 440, 10);
+  struct Case {
+    std::vector<std::string> args;
+    int signal;
+    bool frozen_while_playing = false;
+  };
+  const Case cases[] = {
+      {{"-a", "-", "rec", "-o", "stopped.mp4"}, SIGINT},
+      {{"-a", "song.wav"}, SIGTERM},
+      {{"-a", "song.wav"}, SIGHUP, true},
+  };
+  const auto playing = [] {
+    auto r = platform::run_capture({"pactl", "list", "short", "sink-inputs"});
+    return r && r->status.success() && !r->out.empty();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    PulseServer pulse;
+    ASSERT_EQ(pulse.error(), "");
+    pulse.use_in_this_process();
+    std::vector<std::string> argv = {"-i", shader.string(), "-s", "64x48"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (!c.frozen_while_playing) pulse.freeze();
+    platform::Child child = start(argv);
+    if (c.frozen_while_playing) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!playing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(playing()) << log();
+      pulse.freeze();
+    } else {
+      ASSERT_TRUE(wait_for_log(child, "asking the PulseAudio server")) << log();
+    }
+    ASSERT_EQ(::kill(child.pid(), c.signal), 0);
+    const ExitStatus st = finish(child, std::chrono::seconds(2));
+    EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
+    EXPECT_EQ(log().find("did not answer"), std::string::npos) << log();
+  }
+  EXPECT_FALSE(fs::exists(work_ / "stopped.mp4"));
 }
 
 // Ctrl-C ends an open-ended recording in order: the file is complete and plays.

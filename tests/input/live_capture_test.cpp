@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "src/input/audio/live/live_input.hpp"
@@ -16,6 +17,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const std::atomic<bool> never(false);
+
 // The number of capture streams the server has open.
 std::size_t capture_streams() {
   auto r = platform::run_capture({"pactl", "list", "short", "source-outputs"});
@@ -26,7 +29,9 @@ std::size_t capture_streams() {
 // A released input's capture thread closes its stream on its own, soon: the server
 // loses its capture client and SDL's driver is free for another host.
 bool streams_close() {
-  const auto closed = [] { return capture_streams() == 0 && platform::audio::host_devices({"dummy"}).has_value(); };
+  const auto closed = [] {
+    return capture_streams() == 0 && platform::audio::host_devices({"dummy"}, never).has_value();
+  };
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (!closed() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return closed();
@@ -39,7 +44,7 @@ TEST(LiveCapture, TheDefaultOutputsMonitorDrivesTheWindow) {
   test::LogCapture log;
   const pid_t tone = pulse.play_tone(1000, 6);
 
-  auto in = open_live_audio_input(std::nullopt);
+  auto in = open_live_audio_input(std::nullopt, never);
   ASSERT_TRUE(in) << in.error().joined();
   EXPECT_EQ((*in)->sample_rate(), 44100u);
   for (const char* line : {"Available audio APIs: [Pulseaudio, ", "Default audio API: PULSEAUDIO\n",
@@ -72,7 +77,7 @@ TEST(LiveCapture, ALostDeviceIsLogged) {
   ASSERT_EQ(pulse.error(), "");
   pulse.use_in_this_process();
   test::LogCapture log;
-  auto in = open_live_audio_input(std::nullopt);
+  auto in = open_live_audio_input(std::nullopt, never);
   ASSERT_TRUE(in) << in.error().joined();
   // A second sink first: a server without any sink is more than SDL copes with.
   ASSERT_TRUE(platform::run_capture({"pactl", "load-module", "module-null-sink", "sink_name=spare"}));
@@ -90,10 +95,10 @@ TEST(LiveCapture, ANamedDeviceMustMatchExactly) {
   test::PulseServer pulse;
   ASSERT_EQ(pulse.error(), "");
   pulse.use_in_this_process();
-  EXPECT_TRUE(open_live_audio_input("Monitor of Null Output"));
+  EXPECT_TRUE(open_live_audio_input("Monitor of Null Output", never));
   EXPECT_TRUE(streams_close());
   for (const char* name : {"monitor of null output", " Monitor of Null Output", "Monitor of Null Output ", ""}) {
-    auto in = open_live_audio_input(name);
+    auto in = open_live_audio_input(name, never);
     ASSERT_FALSE(in) << name;
     EXPECT_EQ(in.error().joined(), "audio device not found");
   }
@@ -109,9 +114,39 @@ TEST(LiveCapture, WithoutAServerThereIsNothingToCapture) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
         {std::nullopt, "no default audio device"}, {"Monitor of Null Output", "audio device not found"}};
     for (const auto& [name, error] : cases) {
-      auto in = open_live_audio_input(name);
+      auto in = open_live_audio_input(name, never);
       ASSERT_FALSE(in);
       EXPECT_EQ(in.error().joined(), error);
+    }
+  }
+}
+
+// A server that stopped answering (SIGSTOP): the wait for the capture ends with an error
+// after the time limit, or at once with no input when the run stops.
+TEST(LiveCapture, AFrozenServerHoldsNoStart) {
+  test::PulseServer pulse;
+  ASSERT_EQ(pulse.error(), "");
+  pulse.use_in_this_process();
+  pulse.freeze();
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped);
+    std::atomic<bool> run_stop = false;
+    auto opened = std::async(std::launch::async, [&] { return open_live_audio_input(std::nullopt, run_stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run_stop = stopped;
+    // Still waiting long after its limit: the test fails, and a thawed server lets it end.
+    if (opened.wait_for(std::chrono::seconds(stopped ? 1 : 6)) != std::future_status::ready) {
+      ADD_FAILURE() << "still waiting";
+      pulse.thaw();
+    }
+    auto in = opened.get();
+    if (stopped) {
+      ASSERT_TRUE(in) << in.error().joined();
+      EXPECT_EQ(*in, nullptr);
+    } else {
+      ASSERT_FALSE(in);
+      EXPECT_EQ(in.error().joined(),
+                "no default audio device: audio driver pulseaudio: the PulseAudio server did not answer within 2 s");
     }
   }
 }

@@ -166,7 +166,8 @@ TEST(CaptureStream, DevicesItCannotCaptureAreRefused) {
   };
   for (const Case& c : cases) {
     const pa::Device device({"dummy"}, "Mic", c.name, c.config, std::vector<pa::ConfigRange>{});
-    auto built = build_capture_stream(device, std::make_shared<SampleQueue>());
+    const std::atomic<bool> never(false);
+    auto built = build_capture_stream(device, std::make_shared<SampleQueue>(), never);
     ASSERT_FALSE(built) << c.error;
     EXPECT_EQ(built.error().joined(), c.error);
   }

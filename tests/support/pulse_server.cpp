@@ -99,7 +99,27 @@ PulseServer::PulseServer(bool start_server, const std::string& sink_description,
     error_ = "pulseaudio runs without its sink: " + read_file(dir_ / "pulse.log");
 }
 
-PulseServer::~PulseServer() { stop_child(pid_); }
+PulseServer::~PulseServer() {
+  thaw();
+  stop_child(pid_);
+}
+
+void PulseServer::freeze() const {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGSTOP);
+  // Stopped once its state says so ("T"), at the latest a second later.
+  const auto stat = fs::path("/proc") / std::to_string(pid_) / "stat";
+  for (int i = 0; i < 100; ++i) {
+    const std::string s = read_file(stat);
+    const auto paren = s.rfind(')');
+    if (paren != std::string::npos && paren + 2 < s.size() && s[paren + 2] == 'T') return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void PulseServer::thaw() const {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
 
 std::map<std::string, std::string> PulseServer::client_env() const {
   return {{"XDG_RUNTIME_DIR", (dir_ / "run").string()}, {"PULSE_CLIENTCONFIG", (dir_ / "client.conf").string()}};

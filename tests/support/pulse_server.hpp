@@ -30,6 +30,11 @@ class PulseServer {
   // Puts client_env() into this process's environment, for SDL in-process and children.
   void use_in_this_process() const;
 
+  // A frozen server (SIGSTOP) accepts connections and never answers; thaw (SIGCONT)
+  // resumes it. A frozen server is thawed before it is stopped.
+  void freeze() const;
+  void thaw() const;
+
   // Starts paplay with a sine tone of `hz` lasting `seconds` on the default sink; the
   // returned pid is ended by stop_child.
   pid_t play_tone(double hz, double seconds) const;

@@ -2,7 +2,9 @@
 // Playback of the audio file in a live run: a second decoder of the file, at the same
 // start offset as the analysis, played on the default output by the thread "playback".
 // The run pauses and resumes it with the rendering; nothing else ties the two together.
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -25,14 +27,17 @@ class AudioPlayback {
   // True pauses, false resumes; ignored once the thread has ended.
   void send(bool paused);
 
-  // Closes the channel and waits for the thread: the sound stops, also mid-file.
+  // Closes the channel and waits for the thread, at most close_limit: the sound stops,
+  // also mid-file.
   ~AudioPlayback();
+  static constexpr std::chrono::milliseconds close_limit{500};
   AudioPlayback(const AudioPlayback&) = delete;
   AudioPlayback& operator=(const AudioPlayback&) = delete;
 
  private:
   AudioPlayback() = default;
   std::shared_ptr<PauseChannel> channel_;
+  std::future<void> ended_;
   std::thread thread_;
 };
 

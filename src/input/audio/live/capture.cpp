@@ -13,7 +13,7 @@ namespace pa = platform::audio;
 
 constexpr std::string_view log_target = "lumatrope::input::audio::live::capture";
 
-Result<BuiltStream> build(const pa::Device& device, std::shared_ptr<SampleQueue> queue) {
+Result<BuiltStream> build(const pa::Device& device, std::shared_ptr<SampleQueue> queue, const std::atomic<bool>& stop) {
   if (log::enabled(log::Level::Info, log_target)) {
     auto name = device.name();
     if (!name) return std::unexpected(std::move(name).error().context("Could not get default audio device name"));
@@ -30,8 +30,8 @@ Result<BuiltStream> build(const pa::Device& device, std::shared_ptr<SampleQueue>
   auto on_data = [queue = std::move(queue)](pa::CaptureData data) {
     std::visit([&](auto samples) { on_capture_data(samples, *queue); }, data);
   };
-  auto stream =
-      pa::build_input_stream(device, config->channels, config->sample_rate, config->format, on_data, on_capture_stream_error);
+  auto stream = pa::build_input_stream(device, config->channels, config->sample_rate, config->format, on_data,
+                                       on_capture_stream_error, stop);
   if (!stream) return failf("Error capturing {} audio stream: {}", format, stream.error().joined());
   return BuiltStream{std::move(*stream), {config->channels, config->sample_rate}};
 }
@@ -42,17 +42,18 @@ float sample_to_f32(std::uint16_t v) { return sample_to_f32(static_cast<std::int
 
 void on_capture_stream_error(std::string_view text) { LUM_ERROR("Error on audio input stream: {}", text); }
 
-Result<BuiltStream> build_capture_stream(const pa::Device& device, std::shared_ptr<SampleQueue> queue) {
-  return with_context(build(device, std::move(queue)), "Could not capture audio");
+Result<BuiltStream> build_capture_stream(const pa::Device& device, std::shared_ptr<SampleQueue> queue,
+                                         const std::atomic<bool>& stop) {
+  return with_context(build(device, std::move(queue), stop), "Could not capture audio");
 }
 
 void run_audio_capture(CaptureStart start) {
-  auto device = choose_capture_device(start.device_name);
+  auto device = choose_capture_device(start.device_name, *start.stop);
   if (!device) {
     start.reply.set_value(std::unexpected(std::move(device).error()));
     return;
   }
-  auto built = build_capture_stream(*device, start.queue);
+  auto built = build_capture_stream(*device, start.queue, *start.stop);
   if (!built) {
     start.reply.set_value(std::unexpected(std::move(built).error()));
     return;

@@ -43,7 +43,8 @@ struct BuiltStream {
 };
 
 // Opens the device's stream in its default configuration, delivering into `queue`.
-Result<BuiltStream> build_capture_stream(const platform::audio::Device& device, std::shared_ptr<SampleQueue> queue);
+Result<BuiltStream> build_capture_stream(const platform::audio::Device& device, std::shared_ptr<SampleQueue> queue,
+                                         const std::atomic<bool>& stop);
 
 // What the capture thread is given.
 struct CaptureStart {
@@ -55,7 +56,8 @@ struct CaptureStart {
 };
 
 // The body of the "capture" thread: chooses the device, builds the stream, replies,
-// plays it and keeps it until `stop` is set (checked every 100 ms).
+// plays it and keeps it until `stop` is set (checked every 100 ms). A wait on the sound
+// server before the reply also ends once `stop` is set.
 void run_audio_capture(CaptureStart start);
 
 }  // namespace lum::input

@@ -24,8 +24,8 @@ std::string short_names(const std::vector<pa::HostId>& hosts) {
   return out + "]";
 }
 
-void log_default_output(const pa::HostId& host) {
-  const auto device = pa::default_output_device(host);
+void log_default_output(const pa::HostId& host, const std::atomic<bool>& stop) {
+  const auto device = pa::default_output_device(host, stop);
   if (!device) {
     LUM_DEBUG("  Default Output Device:\n    Error: {}", device.error().joined());
     return;
@@ -40,10 +40,10 @@ void log_default_output(const pa::HostId& host) {
 
 }  // namespace
 
-std::vector<pa::Device> list_host_devices(const pa::HostId& host) {
+std::vector<pa::Device> list_host_devices(const pa::HostId& host, const std::atomic<bool>& stop) {
   LUM_DEBUG("{}", pa::host_display_name(host));
-  if (debug_on()) log_default_output(host);
-  auto devices = pa::host_devices(host);
+  if (debug_on()) log_default_output(host, stop);
+  auto devices = pa::host_devices(host, stop);
   if (!devices) {
     LUM_DEBUG("Error: {}", devices.error().joined());
     return {};
@@ -75,20 +75,25 @@ std::vector<pa::Device> list_host_devices(const pa::HostId& host) {
   return out;
 }
 
-std::vector<pa::Device> list_audio_devices() {
+std::vector<pa::Device> list_audio_devices(const std::atomic<bool>& stop) {
   LUM_DEBUG("Supported hosts:\n  {}", short_names(pa::all_hosts()));
-  const auto hosts = pa::available_hosts();
+  const auto hosts = pa::available_hosts(stop);
   LUM_DEBUG("Available hosts:\n  {}", short_names(hosts));
   std::vector<pa::Device> out;
   for (const pa::HostId& h : hosts)
-    for (pa::Device& d : list_host_devices(h)) out.push_back(std::move(d));
+    for (pa::Device& d : list_host_devices(h, stop)) out.push_back(std::move(d));
   return out;
 }
 
-Result<pa::Device> choose_capture_device(const std::optional<std::string>& name) {
+std::vector<pa::Device> list_audio_devices() {
+  const std::atomic<bool> never(false);
+  return list_audio_devices(never);
+}
+
+Result<pa::Device> choose_capture_device(const std::optional<std::string>& name, const std::atomic<bool>& stop) {
   std::optional<pa::Device> chosen;
   if (name) {
-    for (pa::Device& d : list_audio_devices()) {
+    for (pa::Device& d : list_audio_devices(stop)) {
       const auto n = d.name();
       if (n && *n == *name) {
         chosen = std::move(d);
@@ -97,11 +102,11 @@ Result<pa::Device> choose_capture_device(const std::optional<std::string>& name)
     }
     if (!chosen) return fail("audio device not found");
   } else {
-    LUM_INFO("Available audio APIs: {}", short_names(pa::available_hosts()));
-    auto host = pa::default_host();
+    LUM_INFO("Available audio APIs: {}", short_names(pa::available_hosts(stop)));
+    auto host = pa::default_host(stop);
     if (!host) return std::unexpected(std::move(host).error().context("no default audio device"));
     LUM_INFO("Default audio API: {}", pa::host_display_name(*host));
-    auto device = pa::default_output_device(*host);
+    auto device = pa::default_output_device(*host, stop);
     if (!device) return std::unexpected(std::move(device).error().context("no default audio device"));
     if (!*device) return fail("no default audio device");
     chosen = std::move(**device);

@@ -40,7 +40,8 @@ bool LiveAudioInput::update(std::uint16_t, PeakFollower& peak, AudioWindow windo
   return false;
 }
 
-Result<std::unique_ptr<LiveAudioInput>> open_live_audio_input(std::optional<std::string> device_name) {
+Result<std::unique_ptr<LiveAudioInput>> open_live_audio_input(std::optional<std::string> device_name,
+                                                              const std::atomic<bool>& run_stop) {
   auto queue = std::make_shared<SampleQueue>();
   auto stop = std::make_shared<std::atomic<bool>>(false);
   std::promise<Result<CaptureFormat>> reply;
@@ -55,6 +56,16 @@ Result<std::unique_ptr<LiveAudioInput>> open_live_audio_input(std::optional<std:
         CaptureStart{std::move(device_name), queue, std::move(reply), stop});
   } catch (const std::system_error&) {
     panic("spawn");
+  }
+  const auto deadline = std::chrono::steady_clock::now() + capture_start_limit;
+  while (replied.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    const bool stopped = run_stop.load();
+    if (!stopped && std::chrono::steady_clock::now() < deadline) continue;
+    // The thread sees its stop flag in its next wait, or stays in SDL's: it is not waited for.
+    stop->store(true);
+    thread.detach();
+    if (stopped) return std::unique_ptr<LiveAudioInput>();
+    return failf("the audio device did not start within {} s", capture_start_limit.count());
   }
   Result<CaptureFormat> format = replied.get();
   if (!format) {

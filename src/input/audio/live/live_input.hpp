@@ -2,6 +2,7 @@
 // Live capture as an audio input: what a device delivers drives the analysis window,
 // buffer by buffer, as it arrives.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -38,7 +39,14 @@ class LiveAudioInput final : public AudioInput {
 };
 
 // Starts the "capture" thread on the named device (none: the monitor of the default
-// output) and waits for its stream's configuration; the thread's error otherwise.
-Result<std::unique_ptr<LiveAudioInput>> open_live_audio_input(std::optional<std::string> device_name);
+// output) and waits for its stream's configuration; the thread's error otherwise. The
+// wait is bounded (capture_start_limit); once `run_stop` is set it ends at once with no
+// input (nullptr), and the thread is left to end on its own.
+Result<std::unique_ptr<LiveAudioInput>> open_live_audio_input(std::optional<std::string> device_name,
+                                                              const std::atomic<bool>& run_stop);
+
+// Every wait of the capture thread on the sound server is bounded by itself; this bounds
+// the rest (SDL's own waits, entered only once the server has answered).
+constexpr std::chrono::seconds capture_start_limit{8};
 
 }  // namespace lum::input
