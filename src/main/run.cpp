@@ -95,14 +95,6 @@ Result<FrameSpan> run_frames(const cli::Args& args, std::uint16_t fps, std::opti
   return span;
 }
 
-std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps,
-                                      std::optional<float> audio_len_sec) {
-  const auto* rec = args.command ? std::get_if<cli::RecordArgs>(&*args.command) : nullptr;
-  if (rec != nullptr && rec->len) return record_end_frame(start, *rec->len, fps).value_or(INT32_MAX);
-  if (audio_len_sec) return audio_end_frame(*audio_len_sec, fps);
-  return std::nullopt;
-}
-
 Result<AudioFile> open_audio_file(const std::filesystem::path& path, std::optional<float> time) {
   AudioFile f;
   f.input = std::make_unique<input::AudioFileInput>(LUM_TRY(input::AudioFileInput::open(path, time)));

@@ -77,10 +77,6 @@ struct FrameSpan {
   std::optional<std::int32_t> end;
 };
 Result<FrameSpan> run_frames(const cli::Args& args, std::uint16_t fps, std::optional<float> audio_len_sec);
-// Where the run ends by itself: `rec -l` seconds after the start frame; else where the
-// audio file ends; none otherwise.
-std::optional<std::int32_t> end_frame(const cli::Args& args, std::uint64_t start, std::uint16_t fps,
-                                      std::optional<float> audio_len_sec = std::nullopt);
 // ceil(length x fps) in 32-bit float, saturated to i32 (NaN gives 0).
 std::int32_t audio_end_frame(float audio_len_sec, std::uint16_t fps);
 

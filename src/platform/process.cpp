@@ -10,6 +10,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "src/util/log.hpp"
@@ -294,6 +297,22 @@ void ignore_sigpipe() {
   sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGPIPE, &sa, nullptr);
+}
+
+std::uint64_t cpu_ticks(pid_t pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // "pid (comm) state ..."; comm may hold spaces, so count from the last ")". utime and
+  // stime are the 14th and 15th fields, the 12th and 13th after it.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  std::uint64_t ticks = 0;
+  for (int n = 1; n <= 13 && rest >> field; ++n)
+    if (n >= 12) ticks += std::strtoull(field.c_str(), nullptr, 10);
+  return ticks;
 }
 
 }  // namespace lum::platform

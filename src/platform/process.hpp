@@ -3,6 +3,7 @@
 // stdin from /dev/null unless piped. SIGPIPE is ignored process-wide.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ class Child {
   std::optional<ExitStatus> status_;
   Fd in_, out_, err_;
 };
+
+// The CPU time a process has used so far (user and system, all its threads), in clock
+// ticks; 0 when unknown. Rising ticks show a child at work.
+std::uint64_t cpu_ticks(pid_t pid);
 
 // Starts argv[0] found on PATH. A program that cannot be found or started is an error
 // whose text names it ("failed to start <prog>: No such file or directory").

@@ -78,9 +78,14 @@ Result<std::filesystem::path> finalize_video(const FinalizeRequest& args,
         Error("missing audio file: -a <path>").caused_by(fmt::format("no file at `{}`", audio->string())));
   // ffmpeg's own messages are on the console above; the error names the step and what
   // it worked on, the command line and exit status below that.
-  LUM_TRY_CTX(run_command(true, plan.argv),
-              fmt::format("finalizing {} with {} into {} failed", args.in_path_video.string(), audio->string(),
-                          plan.output.string()));
+  const bool output_existed = std::filesystem::exists(plan.output, ec);
+  if (auto ran = run_command(true, plan.argv); !ran) {
+    // A half-written output plays nowhere; one that was there before ffmpeg ran is left.
+    if (!output_existed) std::filesystem::remove(plan.output, ec);
+    return std::unexpected(std::move(ran).error().context(
+        fmt::format("finalizing {} with {} into {} failed", args.in_path_video.string(), audio->string(),
+                    plan.output.string())));
+  }
   if (!plan.inject) return plan.output;
 
   const InjectRequest inj{plan.output, std::nullopt, args.overwrite, args.stereo, args.ambix};

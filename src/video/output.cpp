@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,9 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -36,9 +33,9 @@ constexpr std::uint64_t nearly_full = 256 * 1024;
 
 bool disk_full(const std::filesystem::path& file) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  struct statvfs fs {};
-  if (::statvfs(folder.c_str(), &fs) != 0) return false;
-  return std::uint64_t{fs.f_bavail} * fs.f_frsize < nearly_full;
+  std::error_code ec;
+  const auto space = std::filesystem::space(folder, ec);
+  return !ec && space.available < nearly_full;
 }
 
 }  // namespace
@@ -122,23 +119,6 @@ struct Progress {
   bool operator==(const Progress&) const = default;
 };
 
-// The child's CPU time so far (user + system, all its threads), 0 when unknown.
-std::uint64_t cpu_ticks(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  // "pid (comm) state ..."; comm may hold spaces, so count from the last ")". utime and
-  // stime are the 14th and 15th fields, the 12th and 13th after it.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(line.substr(close + 1));
-  std::string field;
-  std::uint64_t ticks = 0;
-  for (int n = 1; n <= 13 && rest >> field; ++n)
-    if (n >= 12) ticks += std::strtoull(field.c_str(), nullptr, 10);
-  return ticks;
-}
-
 // Watches a child for signs of work; stuck once none came for the limit.
 class StallWatch {
  public:
@@ -170,7 +150,7 @@ class StallWatch {
   Progress sample() const {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file_, ec);
-    return {cpu_ticks(pid_), ec ? 0 : size};
+    return {platform::cpu_ticks(pid_), ec ? 0 : size};
   }
 
   pid_t pid_;

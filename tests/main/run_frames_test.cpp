@@ -62,23 +62,9 @@ TEST(RunFrames, FrameTime) {
   EXPECT_EQ(frame_time(1.5, 45, 18000, 30), 600.f);  // exact, not only close
 }
 
-TEST(RunFrames, EndFrame) {
-  const auto rec = [](std::optional<std::uint32_t> len) {
-    cli::Args a;
-    cli::RecordArgs r;
-    r.len = len;
-    a.command = r;
-    return a;
-  };
-  EXPECT_EQ(end_frame(rec(10), 60, 30), 360);  // rec -l 10 -t 2 at 30 fps
-  EXPECT_EQ(end_frame(rec(5), 0, 30), 150);
-  EXPECT_EQ(end_frame(rec(std::nullopt), 0, 30), std::nullopt);  // ends only by the stop flag
-  EXPECT_EQ(end_frame(cli::Args{}, 120, 30), std::nullopt);      // a live run
-  // An audio file ends the run where it ends, whatever the start; -l wins over it.
-  EXPECT_EQ(end_frame(cli::Args{}, 0, 30, 10.5f), 315);
-  EXPECT_EQ(end_frame(cli::Args{}, 120, 30, 10.5f), 315);  // -t 4
-  EXPECT_EQ(end_frame(rec(std::nullopt), 0, 30, 2.01f), 61);  // rounded up
-  EXPECT_EQ(end_frame(rec(1), 0, 30, 10.5f), 30);
+TEST(RunFrames, AudioEndFrame) {
+  EXPECT_EQ(audio_end_frame(10.5f, 30), 315);
+  EXPECT_EQ(audio_end_frame(2.01f, 30), 61);  // rounded up
   EXPECT_EQ(audio_end_frame(std::nanf(""), 30), 0);
   EXPECT_EQ(audio_end_frame(1e30f, 30), std::numeric_limits<std::int32_t>::max());
 }
@@ -129,6 +115,9 @@ TEST(RunFrames, StartAndEndMustFitTheFrameCounter) {
       {"live run from -t 4", 4.f, std::nullopt, std::nullopt, 30, "120.."},
       {"audio end", 4.f, std::nullopt, 10.5f, 30, "120..315"},
       {"-l wins over the audio end", 2.f, 10, 10.5f, 30, "60..360"},
+      {"-l 1 wins over a longer audio end", std::nullopt, 1, 10.5f, 30, "0..30"},
+      {"the audio end rounded up", std::nullopt, std::nullopt, 2.01f, 30, "0..61"},
+      {"no -l and no audio: ends only by a stop", std::nullopt, std::nullopt, std::nullopt, 30, "0.."},
       {"the last f32 start below 2^31", 71582784.f, std::nullopt, std::nullopt, 30, "2147483520.."},
       {"-t 1e9 with an audio end", 1e9f, std::nullopt, 10.f, 30, late_start},
       {"-t 1e9 recording", 1e9f, std::nullopt, std::nullopt, 30, late_start},
