@@ -11,13 +11,6 @@ namespace {
 constexpr std::string_view log_target = "lumatrope::screenshot::readback";
 
 namespace gl = platform::gl;
-
-void blit(GLuint from, std::uint32_t fw, std::uint32_t fh, GLuint to, std::uint32_t tw, std::uint32_t th) {
-  // Nearest when the sizes agree keeps the copy exact; linear only for scaling.
-  const GLenum filter = fw == tw && fh == th ? GL_NEAREST : GL_LINEAR;
-  glBlitNamedFramebuffer(from, to, 0, 0, static_cast<GLint>(fw), static_cast<GLint>(fh), 0, 0,
-                         static_cast<GLint>(tw), static_cast<GLint>(th), GL_COLOR_BUFFER_BIT, filter);
-}
 }  // namespace
 
 Result<FrameTarget> FrameTarget::create(std::uint32_t width, std::uint32_t height) {
@@ -30,11 +23,11 @@ Result<FrameTarget> FrameTarget::create(std::uint32_t width, std::uint32_t heigh
 }
 
 void FrameTarget::copy_from_window(std::uint32_t window_width, std::uint32_t window_height) const {
-  blit(0, window_width, window_height, framebuffer.id(), width(), height());
+  gl::blit_colour(0, window_width, window_height, framebuffer.id(), width(), height());
 }
 
 void FrameTarget::show_in_window(std::uint32_t window_width, std::uint32_t window_height) const {
-  blit(framebuffer.id(), width(), height(), 0, window_width, window_height);
+  gl::blit_colour(framebuffer.id(), width(), height(), 0, window_width, window_height);
 }
 
 RecordingReadback::RecordingReadback(video::FfmpegOutput recorder, ReadbackBound bound)

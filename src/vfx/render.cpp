@@ -19,9 +19,7 @@ void default_draw_state() {
 
 gl::Vec3 column(const Mat4& m, int c) { return {m.at(0, c), m.at(1, c), m.at(2, c)}; }
 
-void refresh_mipmaps(const gl::Texture& t) {
-  if (t.levels() > 1) glGenerateTextureMipmap(t.id());
-}
+void refresh_mipmaps(const gl::Texture& t) { t.generate_mipmaps(); }
 
 gl::Program& pick(std::optional<gl::Program>& program, std::string_view what) {
   if (!program) panic(what);

@@ -1,5 +1,6 @@
 // Recording and screenshots end to end: the built lumo in a window on the X display
 // (Xvfb in CI), checked with the real ffprobe and ffmpeg. Sizes stay tiny: software GL.
+// CTest runs the pixel-checked ones again on OpenGL 4.3 contexts (tests/CMakeLists.txt).
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>

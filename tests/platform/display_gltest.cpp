@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -94,7 +95,7 @@ TEST_F(DisplayOnX, OpensTheWindowWithItsDrawableAndContext) {
   EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
   EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
   EXPECT_FALSE(d->fullscreen());
-  EXPECT_GE(epoxy_gl_version(), 45);
+  EXPECT_GE(epoxy_gl_version(), 43);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
   int depth = 0, stencil = 0, doublebuffer = 0;
   SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
@@ -116,6 +117,21 @@ TEST_F(DisplayOnX, OpensTheWindowWithItsDrawableAndContext) {
   EXPECT_EQ(px[2], 0);
   d->swap();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Mesa reads its version override once per process, at the first context: the display
+// is made in a fresh process (gtest re-runs this test in a child) with the override set.
+TEST_F(DisplayOnX, AContextOlderThan43IsRefusedWithItsVersion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EnvOverride version("MESA_GL_VERSION_OVERRIDE", "4.2");
+  EXPECT_EXIT(
+      {
+        auto d = Display::create(64, 48);
+        std::fputs(d ? "created\n" : (d.error().joined() + "\n").c_str(), stderr);
+        std::exit(d ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(1),
+      "Failed to initialize display: OpenGL implementation doesn't support OpenGL 4\\.3 \\(version 4\\.2\\)\n");
 }
 
 TEST_F(DisplayOnX, MovesAndGoesFullscreenAndBack) {

@@ -1,8 +1,11 @@
 // The GL object layer on a real (software) context: storage, levels, ownership,
-// uniforms and a real draw.
+// uniforms and a real draw. CTest runs these a second time on a 4.3 context without
+// direct state access, where objects are edited through bindings.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "src/platform/gl/buffer.hpp"
 #include "src/platform/gl/framebuffer.hpp"
@@ -21,8 +24,13 @@ using test::GlTest;
 using test::Rgba;
 
 GLint immutable_levels(const Texture& t) {
+  const GLenum target = t.kind() == TextureKind::Cube    ? GL_TEXTURE_CUBE_MAP
+                        : t.kind() == TextureKind::Tex3D ? GL_TEXTURE_3D
+                                                         : GL_TEXTURE_2D;
   GLint n = 0;
-  glGetTextureParameteriv(t.id(), GL_TEXTURE_IMMUTABLE_LEVELS, &n);
+  glBindTexture(target, t.id());
+  glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_LEVELS, &n);
+  glBindTexture(target, 0);
   return n;
 }
 
@@ -111,23 +119,23 @@ TEST_F(GlObjects, UploadsReadBackPerKind) {
   EXPECT_FALSE(fb.read_pixels_into(pack, 4, 0, 0, 2, 2, PixelFormat::Rgba, PixelType::F32));
 }
 
-constexpr std::string_view vertex_src = R"(#version 450
+constexpr std::string_view vertex_src = R"(#version 430
 layout(location = 0) in vec2 position;
 void main() { gl_Position = vec4(position, 0., 1.); }
 )";
 
 TEST_F(GlObjects, ProgramErrorsTellTheStage) {
-  auto bad_fs = Program::from_glsl(vertex_src, "#version 450\nvoid main() { undefined_thing(); }\n");
+  auto bad_fs = Program::from_glsl(vertex_src, "#version 430\nvoid main() { undefined_thing(); }\n");
   ASSERT_FALSE(bad_fs);
   EXPECT_EQ(bad_fs.error().kind, ProgramError::Kind::FragmentCompile);
   EXPECT_NE(bad_fs.error().log.find("undefined_thing"), std::string::npos) << bad_fs.error().log;
 
-  auto bad_vs = Program::from_glsl("#version 450\nvoid main() { nope }\n", "#version 450\nvoid main() {}\n");
+  auto bad_vs = Program::from_glsl("#version 430\nvoid main() { nope }\n", "#version 430\nvoid main() {}\n");
   ASSERT_FALSE(bad_vs);
   EXPECT_EQ(bad_vs.error().kind, ProgramError::Kind::VertexCompile);
 
   // Compiles alone, fails to link: the fragment stage calls a function nobody defines.
-  auto bad_link = Program::from_glsl(vertex_src, "#version 450\nvec4 f();\nout vec4 o;\nvoid main() { o = f(); }\n");
+  auto bad_link = Program::from_glsl(vertex_src, "#version 430\nvec4 f();\nout vec4 o;\nvoid main() { o = f(); }\n");
   ASSERT_FALSE(bad_link);
   EXPECT_EQ(bad_link.error().kind, ProgramError::Kind::Link);
 }
@@ -151,7 +159,7 @@ struct Quad {
   void draw() const { vao.draw(Primitive::TriangleStrip, 4); }
 };
 
-constexpr std::string_view uniforms_fs = R"(#version 450
+constexpr std::string_view uniforms_fs = R"(#version 430
 uniform float k;
 uniform vec3 tint;
 uniform float weights[4];
@@ -208,6 +216,84 @@ TEST_F(GlObjects, UniformsByNameAndLocationDrawAsSet) {
   auto cube = LUM_ASSERT_OK(TextureCube::create(2, TextureFormat::Rgba32F, Mipmaps::One));
   const NamedUniform wrong[] = {{"tex", TextureRef{&cube, nullptr}}};
   EXPECT_FALSE(prog->apply(wrong));
+}
+
+// Every edit the layer makes leaves the bindings the renderer set up as they were: the
+// active unit and its textures, the vertex array with its index buffer, both
+// framebuffer targets and the buffer targets.
+TEST_F(GlObjects, EditsLeaveTheRenderersBindingsAlone) {
+  const auto seen = [] {
+    std::map<std::string, GLint> b;
+    for (const auto& [name, what] : std::initializer_list<std::pair<const char*, GLenum>>{
+             {"active unit", GL_ACTIVE_TEXTURE},
+             {"2D", GL_TEXTURE_BINDING_2D},
+             {"cube", GL_TEXTURE_BINDING_CUBE_MAP},
+             {"3D", GL_TEXTURE_BINDING_3D},
+             {"vertex array", GL_VERTEX_ARRAY_BINDING},
+             {"index buffer", GL_ELEMENT_ARRAY_BUFFER_BINDING},
+             {"array buffer", GL_ARRAY_BUFFER_BINDING},
+             {"copy-write buffer", GL_COPY_WRITE_BUFFER_BINDING},
+             {"pack buffer", GL_PIXEL_PACK_BUFFER_BINDING},
+             {"draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING},
+             {"read framebuffer", GL_READ_FRAMEBUFFER_BINDING}})
+      glGetIntegerv(what, &b[name]);
+    return b;
+  };
+
+  // What a renderer has bound mid-frame.
+  const Quad quad = Quad::make();
+  auto bound_2d = LUM_ASSERT_OK(Texture2D::create(2, 2, TextureFormat::Rgba8, Mipmaps::One));
+  auto bound_cube = LUM_ASSERT_OK(TextureCube::create(2, TextureFormat::Rgba8, Mipmaps::One));
+  auto bound_3d = LUM_ASSERT_OK(Texture3D::create(2, 2, 2, TextureFormat::R8, Mipmaps::One));
+  auto draw_target = test::RenderTarget::create(4, 4);
+  auto read_target = test::RenderTarget::create(4, 4);
+  auto other = LUM_ASSERT_OK(Buffer::create(BufferKind::Vertex, 16, BufferUsage::Static));
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, bound_2d.id());
+  glBindTexture(GL_TEXTURE_CUBE_MAP, bound_cube.id());
+  glBindTexture(GL_TEXTURE_3D, bound_3d.id());
+  glBindVertexArray(quad.vao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, quad.vertices.id());
+  glBindBuffer(GL_COPY_WRITE_BUFFER, other.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_target.framebuffer.id());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read_target.framebuffer.id());
+  const auto before = seen();
+
+  const std::vector<uint8_t> rgba(4 * 4 * 4, 200), red(4 * 4 * 4, 100);
+  auto t = LUM_ASSERT_OK(Texture2D::create(4, 4, TextureFormat::Rgba8, Mipmaps::Full));
+  ASSERT_TRUE(t.upload(0, PixelFormat::Rgba, PixelType::U8, bytes_of(rgba)));
+  t.generate_mipmaps();
+  t.bind_unit(5);
+  auto cube = LUM_ASSERT_OK(TextureCube::create(4, TextureFormat::Rgba8, Mipmaps::One));
+  ASSERT_TRUE(cube.upload_face(CubeFace::PositiveZ, 0, PixelFormat::Rgba, PixelType::U8, bytes_of(rgba)));
+  auto vol = LUM_ASSERT_OK(Texture3D::create(4, 4, 4, TextureFormat::R8, Mipmaps::One));
+  ASSERT_TRUE(vol.upload(0, PixelFormat::Red, PixelType::U8, bytes_of(red)));
+  auto buf = LUM_ASSERT_OK(Buffer::create(BufferKind::Index, 64, BufferUsage::Static, bytes_of(rgba)));
+  ASSERT_TRUE(buf.write(4, bytes_of(red).first(8)));
+  std::vector<uint8_t> back(12);
+  ASSERT_TRUE(buf.read(0, std::as_writable_bytes(std::span(back))));
+  auto fb = Framebuffer::create();
+  ASSERT_TRUE(fb.attach(cube, CubeFace::PositiveZ, 0));
+  ASSERT_TRUE(fb.attach(t, 0));
+  fb.clear(0.f, 1.f, 0.f, 1.f);
+  blit_colour(fb.id(), 4, 4, read_target.framebuffer.id(), 4, 4);
+  auto vao = VertexArray::create();
+  vao.set_vertex_buffer(buf, 8);
+  vao.set_float_attribute(0, 2, 0);
+  vao.set_index_buffer(buf, IndexType::U8);
+  const Sampler s = Sampler::create({});
+  EXPECT_TRUE(s.created());
+  EXPECT_EQ(seen(), before);
+
+  // And the edits took: the bytes, the cleared colour and its copy.
+  EXPECT_EQ(back, (std::vector<uint8_t>{200, 200, 200, 200, 100, 100, 100, 100, 100, 100, 100, 100}));
+  EXPECT_TRUE(test::near(test::read_texture(t).at(1, 1), Rgba{0.f, 1.f, 0.f, 1.f}));
+  EXPECT_TRUE(test::near(read_target.read().at(3, 3), Rgba{0.f, 1.f, 0.f, 1.f}));
+  EXPECT_TRUE(test::near(test::read_cube_face(cube, CubeFace::PositiveZ).at(0, 0), Rgba{200 / 255.f, 200 / 255.f,
+                                                                                          200 / 255.f, 200 / 255.f}));
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "src/platform/gl/buffer.hpp"
 
+#include "src/platform/gl/capabilities.hpp"
+#include "src/platform/gl/edit_binding.hpp"
+
 namespace lum::platform::gl {
 namespace {
 GLenum target(BufferKind k) {
@@ -24,9 +27,16 @@ Result<Buffer> Buffer::create(BufferKind kind, size_t size, BufferUsage usage, s
     return failf("buffer of {} bytes created from {} bytes", size, data.size());
   GLenum hint = GL_STATIC_DRAW;
   if (usage == BufferUsage::Stream) hint = kind == BufferKind::PixelPack ? GL_STREAM_READ : GL_STREAM_DRAW;
+  const void* bytes = data.empty() ? nullptr : data.data();
   GLuint id = 0;
-  glCreateBuffers(1, &id);
-  glNamedBufferData(id, static_cast<GLsizeiptr>(size), data.empty() ? nullptr : data.data(), hint);
+  if (context_features().direct_state_access) {
+    glCreateBuffers(1, &id);
+    glNamedBufferData(id, static_cast<GLsizeiptr>(size), bytes, hint);
+  } else {
+    glGenBuffers(1, &id);
+    const auto b = EditBinding::buffer(id);
+    glBufferData(b.target(), static_cast<GLsizeiptr>(size), bytes, hint);
+  }
   Buffer b;
   b.handle_ = Handle<delete_buffer>(id);
   b.kind_ = kind;
@@ -36,13 +46,27 @@ Result<Buffer> Buffer::create(BufferKind kind, size_t size, BufferUsage usage, s
 
 Status Buffer::write(size_t offset, std::span<const std::byte> data) {
   LUM_TRY(check_range(offset, data.size(), size_));
-  glNamedBufferSubData(id(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(data.size()), data.data());
+  const auto off = static_cast<GLintptr>(offset);
+  const auto len = static_cast<GLsizeiptr>(data.size());
+  if (context_features().direct_state_access) {
+    glNamedBufferSubData(id(), off, len, data.data());
+  } else {
+    const auto b = EditBinding::buffer(id());
+    glBufferSubData(b.target(), off, len, data.data());
+  }
   return {};
 }
 
 Status Buffer::read(size_t offset, std::span<std::byte> out) const {
   LUM_TRY(check_range(offset, out.size(), size_));
-  glGetNamedBufferSubData(id(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(out.size()), out.data());
+  const auto off = static_cast<GLintptr>(offset);
+  const auto len = static_cast<GLsizeiptr>(out.size());
+  if (context_features().direct_state_access) {
+    glGetNamedBufferSubData(id(), off, len, out.data());
+  } else {
+    const auto b = EditBinding::buffer(id());
+    glGetBufferSubData(b.target(), off, len, out.data());
+  }
   return {};
 }
 

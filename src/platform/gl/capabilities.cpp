@@ -10,7 +10,11 @@
 namespace lum::platform::gl {
 namespace {
 constexpr std::string_view log_target = "lumatrope::platform::gl::capabilities";
-}
+
+ContextFeatures features;
+}  // namespace
+
+const ContextFeatures& context_features() { return features; }
 
 int context_version() { return epoxy_gl_version(); }
 
@@ -20,6 +24,7 @@ bool has_extension(std::string_view name) {
 
 Status check_capabilities() {
   const int version = context_version();
+  features.direct_state_access = version >= 45 || has_extension("GL_ARB_direct_state_access");
   std::vector<std::string> missing;
   if (version < 15 && !has_extension("GL_ARB_vertex_buffer_object"))
     missing.push_back("OpenGL implementation doesn't support buffer objects");
@@ -31,10 +36,11 @@ Status check_capabilities() {
   if (version < 30 && !has_extension("GL_ARB_framebuffer_object") &&
       !has_extension("GL_EXT_framebuffer_blit"))
     missing.push_back("OpenGL implementation doesn't support blitting framebuffers");
-  // The object layer calls 4.5 entry points (direct state access, immutable storage);
-  // an older context would fail on the first such call instead of here.
-  if (version < 45)
-    missing.push_back(fmt::format("OpenGL implementation doesn't support OpenGL 4.5 (version {}.{})",
+  // The fixed vertex shader is GLSL 4.30, and the object layer needs 4.3's vertex
+  // attribute bindings and program interface queries; an older context would fail on
+  // the first such call instead of here.
+  if (version < 43)
+    missing.push_back(fmt::format("OpenGL implementation doesn't support OpenGL 4.3 (version {}.{})",
                                   version / 10, version % 10));
   if (!missing.empty()) {
     std::string text;
@@ -44,8 +50,8 @@ Status check_capabilities() {
     }
     return fail(std::move(text));
   }
-  LUM_DEBUG("OpenGL {}.{}: {}", version / 10, version % 10,
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  LUM_DEBUG("OpenGL {}.{}: {}; direct state access: {}", version / 10, version % 10,
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)), features.direct_state_access ? "yes" : "no");
   return {};
 }
 

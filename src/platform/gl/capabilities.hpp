@@ -5,8 +5,18 @@
 
 namespace lum::platform::gl {
 
-// One line per missing capability, joined by line breaks. Needs a current context.
+// One line per missing capability, joined by line breaks. Needs a current context, whose
+// features it records for the object layer (below).
 Status check_capabilities();
+
+// What the current context offers the object layer, read once by check_capabilities.
+// GL objects live on the main thread, so the record belongs to its one context.
+struct ContextFeatures {
+  // GL 4.5 or GL_ARB_direct_state_access: objects are edited by name; without it they
+  // are bound for each edit and the previous binding is put back.
+  bool direct_state_access = false;
+};
+const ContextFeatures& context_features();
 
 // Version of the current context as major * 10 + minor (45 for 4.5).
 int context_version();

@@ -1,5 +1,7 @@
 #include "src/platform/gl/framebuffer.hpp"
 
+#include "src/platform/gl/capabilities.hpp"
+#include "src/platform/gl/edit_binding.hpp"
 #include "src/platform/gl/texture_limits.hpp"
 
 namespace lum::platform::gl {
@@ -13,7 +15,9 @@ Status check_rect(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t fw, u
 
 Framebuffer Framebuffer::create() {
   GLuint id = 0;
-  glCreateFramebuffers(1, &id);
+  // A generated name becomes a framebuffer on its first binding (its first attachment).
+  if (context_features().direct_state_access) glCreateFramebuffers(1, &id);
+  else glGenFramebuffers(1, &id);
   Framebuffer f;
   f.handle_ = Handle<delete_framebuffer>(id);
   return f;
@@ -22,21 +26,40 @@ Framebuffer Framebuffer::create() {
 Status Framebuffer::attached(uint32_t w, uint32_t h) {
   width_ = w;
   height_ = h;
-  const GLenum status = glCheckNamedFramebufferStatus(id(), GL_FRAMEBUFFER);
+  GLenum status = 0;
+  if (context_features().direct_state_access) {
+    status = glCheckNamedFramebufferStatus(id(), GL_FRAMEBUFFER);
+  } else {
+    const auto f = EditBinding::framebuffer(GL_READ_FRAMEBUFFER, id());
+    status = glCheckFramebufferStatus(f.target());
+  }
   if (status != GL_FRAMEBUFFER_COMPLETE) return failf("framebuffer incomplete (status 0x{:x})", status);
   return {};
 }
 
 Status Framebuffer::attach(const Texture2D& texture, uint32_t level) {
   if (level >= texture.levels()) return failf("texture level {} out of range (levels: {})", level, texture.levels());
-  glNamedFramebufferTexture(id(), GL_COLOR_ATTACHMENT0, texture.id(), static_cast<GLint>(level));
+  if (context_features().direct_state_access) {
+    glNamedFramebufferTexture(id(), GL_COLOR_ATTACHMENT0, texture.id(), static_cast<GLint>(level));
+  } else {
+    const auto f = EditBinding::framebuffer(GL_READ_FRAMEBUFFER, id());
+    glFramebufferTexture(f.target(), GL_COLOR_ATTACHMENT0, texture.id(), static_cast<GLint>(level));
+  }
   return attached(level_extent(texture.width(), level), level_extent(texture.height(), level));
 }
 
 Status Framebuffer::attach(const TextureCube& texture, CubeFace face, uint32_t level) {
   if (level >= texture.levels()) return failf("texture level {} out of range (levels: {})", level, texture.levels());
-  glNamedFramebufferTextureLayer(id(), GL_COLOR_ATTACHMENT0, texture.id(), static_cast<GLint>(level),
-                                 static_cast<GLint>(face));
+  if (context_features().direct_state_access) {
+    glNamedFramebufferTextureLayer(id(), GL_COLOR_ATTACHMENT0, texture.id(), static_cast<GLint>(level),
+                                   static_cast<GLint>(face));
+  } else {
+    // Before 4.5 a cube face is attached by its face target, not as a layer.
+    const auto f = EditBinding::framebuffer(GL_READ_FRAMEBUFFER, id());
+    glFramebufferTexture2D(f.target(), GL_COLOR_ATTACHMENT0,
+                           GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), texture.id(),
+                           static_cast<GLint>(level));
+  }
   const uint32_t s = level_extent(texture.size(), level);
   return attached(s, s);
 }
@@ -48,7 +71,12 @@ void Framebuffer::bind() const {
 
 void Framebuffer::clear(float r, float g, float b, float a) const {
   const GLfloat c[4] = {r, g, b, a};
-  glClearNamedFramebufferfv(id(), GL_COLOR, 0, c);
+  if (context_features().direct_state_access) {
+    glClearNamedFramebufferfv(id(), GL_COLOR, 0, c);
+  } else {
+    const auto f = EditBinding::framebuffer(GL_DRAW_FRAMEBUFFER, id());
+    glClearBufferfv(GL_COLOR, 0, c);
+  }
 }
 
 Status Framebuffer::read_pixels(uint32_t x, uint32_t y, uint32_t w, uint32_t h, PixelFormat format,
@@ -92,6 +120,20 @@ PixelFormat native_rgba_order(GLuint framebuffer) {
 void bind_default_framebuffer(uint32_t width, uint32_t height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+}
+
+void blit_colour(GLuint from, uint32_t from_width, uint32_t from_height, GLuint to, uint32_t to_width,
+                 uint32_t to_height) {
+  const GLenum filter = from_width == to_width && from_height == to_height ? GL_NEAREST : GL_LINEAR;
+  const auto fw = static_cast<GLint>(from_width), fh = static_cast<GLint>(from_height);
+  const auto tw = static_cast<GLint>(to_width), th = static_cast<GLint>(to_height);
+  if (context_features().direct_state_access) {
+    glBlitNamedFramebuffer(from, to, 0, 0, fw, fh, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, filter);
+    return;
+  }
+  const auto read = EditBinding::framebuffer(GL_READ_FRAMEBUFFER, from);
+  const auto draw = EditBinding::framebuffer(GL_DRAW_FRAMEBUFFER, to);
+  glBlitFramebuffer(0, 0, fw, fh, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, filter);
 }
 
 }  // namespace lum::platform::gl

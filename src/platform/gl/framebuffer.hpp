@@ -55,4 +55,9 @@ PixelFormat native_rgba_order(GLuint framebuffer);
 // The window's own framebuffer as draw and read target, with a viewport of w x h.
 void bind_default_framebuffer(uint32_t width, uint32_t height);
 
+// Copies the colour of framebuffer `from` (0: the window's) over the whole of `to`: exact
+// when the sizes agree, filtered linearly when it scales. The bindings stay as they were.
+void blit_colour(GLuint from, uint32_t from_width, uint32_t from_height, GLuint to, uint32_t to_width,
+                 uint32_t to_height);
+
 }  // namespace lum::platform::gl

@@ -181,7 +181,7 @@ Status Program::bind_textures(std::span<const std::pair<const UniformInfo*, Text
   for (const auto& [location, u] : by_location_) {
     if (!is_sampler(u.type) || bound.contains(location)) continue;
     for (GLint k = 0; k < u.array_size; ++k) {
-      glBindTextureUnit(static_cast<GLuint>(unit), 0);
+      clear_texture_unit(static_cast<GLuint>(unit));
       glBindSampler(static_cast<GLuint>(unit), 0);
       glProgramUniform1i(id(), location + k, unit);
       ++unit;

@@ -19,7 +19,9 @@ GLint to_gl(MinFilter f) {
 
 Sampler Sampler::create(const SamplerSettings& settings) {
   GLuint id = 0;
-  glCreateSamplers(1, &id);
+  // A generated sampler name is a sampler already, so both ways set it up the same.
+  if (context_features().direct_state_access) glCreateSamplers(1, &id);
+  else glGenSamplers(1, &id);
   glSamplerParameteri(id, GL_TEXTURE_MIN_FILTER, to_gl(settings.minify));
   glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, settings.magnify == MagFilter::Nearest ? GL_NEAREST : GL_LINEAR);
   const GLint wrap = settings.wrap == Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

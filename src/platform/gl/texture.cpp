@@ -2,7 +2,27 @@
 
 #include <bit>
 
+#include "src/platform/gl/capabilities.hpp"
+#include "src/platform/gl/edit_binding.hpp"
+
 namespace lum::platform::gl {
+namespace {
+// Switches the active texture unit for a scope: edits bind on the active unit, which is
+// left as the renderer had it.
+class ActiveUnit {
+ public:
+  explicit ActiveUnit(GLuint unit) {
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &previous_);
+    glActiveTexture(GL_TEXTURE0 + unit);
+  }
+  ActiveUnit(const ActiveUnit&) = delete;
+  ActiveUnit& operator=(const ActiveUnit&) = delete;
+  ~ActiveUnit() { glActiveTexture(static_cast<GLenum>(previous_)); }
+
+ private:
+  GLint previous_ = GL_TEXTURE0;
+};
+}  // namespace
 
 uint32_t full_level_count(uint32_t largest_extent) {
   return largest_extent == 0 ? 1 : static_cast<uint32_t>(std::bit_width(largest_extent));
@@ -45,10 +65,53 @@ size_t pixel_size(PixelFormat f, PixelType t) {
   return channels * (t == PixelType::F32 ? 4 : 1);
 }
 
-void Texture::generate_mipmaps() {
-  if (created() && levels_ > 1) glGenerateTextureMipmap(id());
+GLuint Texture::create_storage(TextureKind kind, TextureFormat format, uint32_t w, uint32_t h, uint32_t d,
+                               uint32_t levels) {
+  const auto n = static_cast<GLsizei>(levels);
+  const auto gw = static_cast<GLsizei>(w), gh = static_cast<GLsizei>(h), gd = static_cast<GLsizei>(d);
+  GLuint id = 0;
+  if (context_features().direct_state_access) {
+    glCreateTextures(texture_target(kind), 1, &id);
+    if (kind == TextureKind::Tex3D) glTextureStorage3D(id, n, to_gl(format), gw, gh, gd);
+    else glTextureStorage2D(id, n, to_gl(format), gw, gh);
+    glTextureParameteri(id, GL_TEXTURE_MAX_LEVEL, n - 1);
+    return id;
+  }
+  glGenTextures(1, &id);
+  const auto t = EditBinding::texture(kind, id);
+  if (kind == TextureKind::Tex3D) glTexStorage3D(t.target(), n, to_gl(format), gw, gh, gd);
+  else glTexStorage2D(t.target(), n, to_gl(format), gw, gh);
+  glTexParameteri(t.target(), GL_TEXTURE_MAX_LEVEL, n - 1);
+  return id;
 }
 
-void Texture::bind_unit(GLuint unit) const { glBindTextureUnit(unit, id()); }
+void Texture::generate_mipmaps() const {
+  if (!created() || levels_ < 2) return;
+  if (context_features().direct_state_access) {
+    glGenerateTextureMipmap(id());
+  } else {
+    const auto t = EditBinding::texture(kind_, id());
+    glGenerateMipmap(t.target());
+  }
+}
+
+void Texture::bind_unit(GLuint unit) const {
+  if (context_features().direct_state_access) {
+    glBindTextureUnit(unit, id());
+    return;
+  }
+  const ActiveUnit active(unit);
+  glBindTexture(texture_target(kind_), id());
+}
+
+void clear_texture_unit(GLuint unit) {
+  if (context_features().direct_state_access) {
+    glBindTextureUnit(unit, 0);
+    return;
+  }
+  const ActiveUnit active(unit);
+  for (const TextureKind kind : {TextureKind::Tex2D, TextureKind::Cube, TextureKind::Tex3D})
+    glBindTexture(texture_target(kind), 0);
+}
 
 }  // namespace lum::platform::gl

@@ -29,6 +29,9 @@ GLenum to_gl(PixelType t);
 // Bytes per pixel of client data in the given layout.
 size_t pixel_size(PixelFormat f, PixelType t);
 
+// Leaves a texture unit with no texture bound to any target.
+void clear_texture_unit(GLuint unit);
+
 class Texture {
  public:
   Texture() = default;
@@ -42,8 +45,8 @@ class Texture {
   uint32_t depth() const { return depth_; }
   uint32_t levels() const { return levels_; }
 
-  // Fills levels 1.. from level 0.
-  void generate_mipmaps();
+  // Fills levels 1.. from level 0 (GL state, like uniforms, so const here).
+  void generate_mipmaps() const;
   // Makes the texture current on a texture unit.
   void bind_unit(GLuint unit) const;
   GLuint release() { return handle_.release(); }
@@ -52,6 +55,10 @@ class Texture {
   Texture(GLuint id, TextureKind kind, TextureFormat format, uint32_t w, uint32_t h, uint32_t d,
           uint32_t levels)
       : handle_(id), kind_(kind), format_(format), width_(w), height_(h), depth_(d), levels_(levels) {}
+  // A new texture with immutable storage of that size (depth 1 but for 3D) and levels,
+  // sampling all of them.
+  static GLuint create_storage(TextureKind kind, TextureFormat format, uint32_t w, uint32_t h, uint32_t d,
+                               uint32_t levels);
 
  private:
   Handle<delete_texture> handle_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "src/platform/gl/capabilities.hpp"
+#include "src/platform/gl/edit_binding.hpp"
 #include "src/platform/gl/texture_limits.hpp"
 
 namespace lum::platform::gl {
@@ -9,11 +11,7 @@ namespace lum::platform::gl {
 Result<Texture2D> Texture2D::create(uint32_t width, uint32_t height, TextureFormat format, Mipmaps mipmaps) {
   LUM_TRY(check_texture_size(width, height, 1, max_texture_size()));
   const uint32_t levels = mipmaps == Mipmaps::Full ? full_level_count(std::max(width, height)) : 1;
-  GLuint id = 0;
-  glCreateTextures(GL_TEXTURE_2D, 1, &id);
-  glTextureStorage2D(id, static_cast<GLsizei>(levels), to_gl(format), static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height));
-  glTextureParameteri(id, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+  const GLuint id = create_storage(TextureKind::Tex2D, format, width, height, 1, levels);
   return Texture2D(id, TextureKind::Tex2D, format, width, height, 1, levels);
 }
 
@@ -21,8 +19,14 @@ Status Texture2D::upload(uint32_t level, PixelFormat format, PixelType type, std
   const uint32_t w = level_extent(width(), level), h = level_extent(height(), level);
   LUM_TRY(check_upload(level, levels(), size_t{w} * h * pixel_size(format, type), pixels.size()));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTextureSubImage2D(id(), static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                      to_gl(format), to_gl(type), pixels.data());
+  const auto l = static_cast<GLint>(level);
+  const auto gw = static_cast<GLsizei>(w), gh = static_cast<GLsizei>(h);
+  if (context_features().direct_state_access) {
+    glTextureSubImage2D(id(), l, 0, 0, gw, gh, to_gl(format), to_gl(type), pixels.data());
+  } else {
+    const auto t = EditBinding::texture(kind(), id());
+    glTexSubImage2D(t.target(), l, 0, 0, gw, gh, to_gl(format), to_gl(type), pixels.data());
+  }
   return {};
 }
 

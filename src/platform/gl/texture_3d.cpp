@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "src/platform/gl/capabilities.hpp"
+#include "src/platform/gl/edit_binding.hpp"
 #include "src/platform/gl/texture_limits.hpp"
 
 namespace lum::platform::gl {
@@ -10,11 +12,7 @@ Result<Texture3D> Texture3D::create(uint32_t width, uint32_t height, uint32_t de
                                     Mipmaps mipmaps) {
   LUM_TRY(check_texture_size(width, height, depth, max_3d_texture_size()));
   const uint32_t levels = mipmaps == Mipmaps::Full ? full_level_count(std::max({width, height, depth})) : 1;
-  GLuint id = 0;
-  glCreateTextures(GL_TEXTURE_3D, 1, &id);
-  glTextureStorage3D(id, static_cast<GLsizei>(levels), to_gl(format), static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height), static_cast<GLsizei>(depth));
-  glTextureParameteri(id, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+  const GLuint id = create_storage(TextureKind::Tex3D, format, width, height, depth, levels);
   return Texture3D(id, TextureKind::Tex3D, format, width, height, depth, levels);
 }
 
@@ -23,8 +21,14 @@ Status Texture3D::upload(uint32_t level, PixelFormat format, PixelType type, std
                  d = level_extent(depth(), level);
   LUM_TRY(check_upload(level, levels(), size_t{w} * h * d * pixel_size(format, type), pixels.size()));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTextureSubImage3D(id(), static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                      static_cast<GLsizei>(d), to_gl(format), to_gl(type), pixels.data());
+  const auto l = static_cast<GLint>(level);
+  const auto gw = static_cast<GLsizei>(w), gh = static_cast<GLsizei>(h), gd = static_cast<GLsizei>(d);
+  if (context_features().direct_state_access) {
+    glTextureSubImage3D(id(), l, 0, 0, 0, gw, gh, gd, to_gl(format), to_gl(type), pixels.data());
+  } else {
+    const auto t = EditBinding::texture(kind(), id());
+    glTexSubImage3D(t.target(), l, 0, 0, 0, gw, gh, gd, to_gl(format), to_gl(type), pixels.data());
+  }
   return {};
 }
 

@@ -31,10 +31,11 @@ Result<Context> create_context() {
   EGLint major = 0, minor = 0;
   if (!eglInitialize(c.display, &major, &minor)) return failf("eglInitialize failed (0x{:x})", eglGetError());
   if (!eglBindAPI(EGL_OPENGL_API)) return fail("eglBindAPI(EGL_OPENGL_API) failed");
+  // The program's own minimum; drivers hand out their newest core version for it.
   const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION,
                             4,
                             EGL_CONTEXT_MINOR_VERSION,
-                            5,
+                            3,
                             EGL_CONTEXT_OPENGL_PROFILE_MASK,
                             EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                             EGL_CONTEXT_OPENGL_DEBUG,
@@ -79,24 +80,30 @@ Rgba RgbaImage::at(uint32_t x, uint32_t y) const {
 }
 
 namespace {
-RgbaImage read_level(GLuint id, uint32_t w, uint32_t h, GLint level, GLint layer) {
+// Through a binding (put back afterwards), so it works on contexts without direct
+// state access too. `image` is the 2D target or a cube face's.
+RgbaImage read_level(GLenum target, GLenum image, GLuint id, uint32_t w, uint32_t h, GLint level) {
   RgbaImage img{w, h, std::vector<float>(size_t{w} * h * 4)};
+  GLint previous = 0;
+  glGetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP, &previous);
+  glBindTexture(target, id);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTextureSubImage(id, level, 0, 0, layer, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1, GL_RGBA,
-                       GL_FLOAT, static_cast<GLsizei>(img.data.size() * sizeof(float)), img.data.data());
+  glGetTexImage(image, level, GL_RGBA, GL_FLOAT, img.data.data());
+  glBindTexture(target, static_cast<GLuint>(previous));
   return img;
 }
 }  // namespace
 
 RgbaImage read_texture(const platform::gl::Texture2D& texture, uint32_t level) {
-  return read_level(texture.id(), std::max(1u, texture.width() >> level), std::max(1u, texture.height() >> level),
-                    static_cast<GLint>(level), 0);
+  return read_level(GL_TEXTURE_2D, GL_TEXTURE_2D, texture.id(), std::max(1u, texture.width() >> level),
+                    std::max(1u, texture.height() >> level), static_cast<GLint>(level));
 }
 
 RgbaImage read_cube_face(const platform::gl::TextureCube& texture, platform::gl::CubeFace face, uint32_t level) {
   const uint32_t s = std::max(1u, texture.size() >> level);
-  return read_level(texture.id(), s, s, static_cast<GLint>(level), static_cast<GLint>(face));
+  return read_level(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), texture.id(), s,
+                    s, static_cast<GLint>(level));
 }
 
 RenderTarget RenderTarget::create(uint32_t width, uint32_t height) {

@@ -1,5 +1,5 @@
 #pragma once
-// A headless OpenGL 4.5 core context for tests: EGL surfaceless on Mesa, no display
+// A headless OpenGL core context (4.3 or later) for tests: EGL surfaceless on Mesa, no display
 // server needed. Every GL error the driver reports through KHR_debug fails the
 // running test.
 #include <gtest/gtest.h>
