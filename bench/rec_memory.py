@@ -5,7 +5,11 @@ Records the shader in bench/rec_shader for a whole number of seconds and samples
 high-water mark of resident memory (VmHWM) of lumo and of its ffmpeg child every 20 ms
 until they end; the last sample of each is its peak. Checks the file has every frame.
 
-Usage: bench/rec_memory.py [--build DIR] [--size WxH] [--fps N] [--seconds N]
+Goal: lumo's peak at most 600 MiB at 3840x2160 (--max-mib sets a limit for any size).
+With Mesa's llvmpipe the driver's own allocations (the window's buffers, textures) are
+part of lumo's resident memory.
+
+Usage: bench/rec_memory.py [--build DIR] [--size WxH] [--fps N] [--seconds N] [--max-mib N]
 Without a display it runs itself under xvfb-run (with a screen large enough for the size).
 """
 import argparse
@@ -17,6 +21,9 @@ import time
 from pathlib import Path
 
 from rec_bench import ROOT, isolated_folder
+
+# lumo's peak resident memory goal by recording size.
+GOALS_MIB = {"3840x2160": 600}
 
 
 def hwm_kib(pid):
@@ -44,7 +51,9 @@ def main():
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--fps", type=int, default=30)
     ap.add_argument("--seconds", type=int, default=2)
+    ap.add_argument("--max-mib", type=float, help="lumo's peak goal (default: 600 at 3840x2160, none otherwise)")
     args = ap.parse_args()
+    goal = args.max_mib if args.max_mib is not None else GOALS_MIB.get(args.size)
     w, h = (int(v) for v in args.size.split("x"))
 
     if not os.environ.get("DISPLAY") and not os.environ.get("REC_BENCH_UNDER_XVFB"):
@@ -79,6 +88,11 @@ def main():
     print(f"peak memory: lumo {peak['lumo'] / 1024:.1f} MiB, its ffmpeg {peak['ffmpeg'] / 1024:.1f} MiB")
     if int(frames) != want:
         sys.exit(f"expected {want} frames")
+    if goal is not None:
+        lumo_mib = peak["lumo"] / 1024
+        print(f"goal: lumo at most {goal:.0f} MiB: {'met' if lumo_mib <= goal else 'MISSED'}")
+        if lumo_mib > goal:
+            sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -55,6 +55,7 @@ Status load_scene(Scene& scene, Config config, Project project, const SceneOptio
     BuiltChain built = LUM_TRY(build_chain(config_chain, context));
     if (config_chain.id == project.output.id) output_chain = scene.chains.size();
     scene.chains.push_back(std::move(built.chain));
+    scene.chain_sizes.push_back(built.size);
     scene.chain_textures.push_back(std::move(built.texture));
     scene.chain_cubemaps.push_back(std::move(built.cubemap));
     scene.layer_textures.push_back(std::move(built.layer_texture));

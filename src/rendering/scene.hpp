@@ -35,9 +35,12 @@ struct Scene {
   std::vector<platform::gl::Texture2D> image_textures;    // Img inputs in project order
   std::vector<platform::gl::TextureCube> cubemap_textures;  // Cubemap inputs in project order
   std::vector<vfx::EffectChain> chains;                   // project order
-  // Per chain, same index: the chain's 2D and cubemap output targets (the cubemap one
-  // empty unless the chain is read as a cubemap).
-  std::vector<vfx::PingPongTexture> chain_textures;
+  // Per chain, same index: the chain's size, its 2D and its cubemap output targets. The
+  // cubemap pair is empty unless the chain is read as a cubemap; the 2D pair exists for a
+  // chain read as a texture, and for the output chain from the first frame that
+  // composites it (one drawn straight into the window never needs it).
+  std::vector<vfx::ChainSize> chain_sizes;
+  std::vector<std::optional<vfx::PingPongTexture>> chain_textures;
   std::vector<vfx::PingPongTexture> chain_cubemaps;
   // Per chain: where a layer's result goes for the next layer, kept apart from the
   // output targets so that drawing the last layer more than once in a frame always

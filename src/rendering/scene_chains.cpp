@@ -65,34 +65,39 @@ Result<std::vector<vfx::Effect>> instantiate_layer_effects(const ChainConfig& co
   return effects;
 }
 
-Result<vfx::PingPongTexture> flat_pair(vfx::ChainSize size) {
-  return vfx::PingPongTexture::new_2d(size.width, size.height, gl::Mipmaps::One, false);
-}
-
 Result<vfx::PingPongTexture> cube_pair(vfx::ChainSize size) {
   return vfx::PingPongTexture::new_cube(std::max(size.width, size.height), gl::Mipmaps::One, false);
 }
 
 Status make_targets(BuiltChain& built, vfx::ChainSize size) {
-  built.texture = LUM_TRY(flat_pair(size));
+  // Other chains may read a chain's 2D pair before it is first drawn, so a chain read as
+  // a texture has it from the start. The output chain's is made when a frame composites
+  // it (the render does that): shown 1:1 the output is drawn straight into the window,
+  // and two float textures of the output size are no small thing (253 MiB at 3840x2160).
+  if (built.chain.used_as_texture) built.texture = LUM_TRY(chain_texture_pair(size));
   // Only a chain read as a cubemap is ever drawn into its cube pair, and six float faces
   // of max(W, H) are the largest thing a scene holds (2.8 GiB a pair at 3840x2160).
   if (built.chain.used_as_cubemap) built.cubemap = LUM_TRY(cube_pair(size));
   const auto& layers = built.chain.layers;
   for (size_t k = 1; k < layers.size(); ++k) {
     auto& pair = vfx::reads_cubemap_input0(layers[k]) ? built.layer_cubemap : built.layer_texture;
-    if (!pair) pair = LUM_TRY(vfx::reads_cubemap_input0(layers[k]) ? cube_pair(size) : flat_pair(size));
+    if (!pair) pair = LUM_TRY(vfx::reads_cubemap_input0(layers[k]) ? cube_pair(size) : chain_texture_pair(size));
   }
   return {};
 }
 
 }  // namespace
 
+Result<vfx::PingPongTexture> chain_texture_pair(vfx::ChainSize size) {
+  return vfx::PingPongTexture::new_2d(size.width, size.height, gl::Mipmaps::One, false);
+}
+
 Result<BuiltChain> build_chain(const ChainConfig& config, const ChainBuildContext& context) {
   const vfx::ChainSize size = vfx::chain_resolution(context.width, context.height, config.scale, context.shader_scale);
   LUM_INFO("texture resolution for chain `{}`: {}x{}", config.id, size.width, size.height);
 
   BuiltChain built;
+  built.size = size;
   built.chain.id = config.id;
   set_usage_flags(built.chain, context.chains);
   const bool is_output = config.id == context.output->id;

@@ -32,12 +32,16 @@ struct ChainBuildContext {
 
 struct BuiltChain {
   vfx::EffectChain chain;
-  vfx::PingPongTexture texture;  // 2D output target
+  vfx::ChainSize size;
+  std::optional<vfx::PingPongTexture> texture;  // 2D output target, made only for a chain read as one
   vfx::PingPongTexture cubemap;  // cubemap output target, made only for a chain read as one
   // Results passed from one layer to the next, when a later layer reads that kind.
   std::optional<vfx::PingPongTexture> layer_texture;
   std::optional<vfx::PingPongTexture> layer_cubemap;
 };
+
+// A chain's 2D output pair (or a layer-to-layer one) at the chain's size.
+Result<vfx::PingPongTexture> chain_texture_pair(vfx::ChainSize size);
 
 Result<BuiltChain> build_chain(const ChainConfig& config, const ChainBuildContext& context);
 

@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-
+#include "src/rendering/scene_chains.hpp"
 #include "src/rendering/scene_view.hpp"
 #include "src/vfx/frame_uniforms.hpp"
 #include "src/vfx/render.hpp"
@@ -30,7 +30,13 @@ vfx::InputSources resolve_inputs(const Scene& scene, const vfx::EffectChain& cha
       case vfx::ChainInputKind::Chain:
         // The pair's current texture: this frame's result for chains drawn before,
         // last frame's for this chain and those after it.
-        out[k] = current_of(src.cubemap ? scene.chain_cubemaps[src.index] : scene.chain_textures[src.index]);
+        if (src.cubemap) {
+          out[k] = current_of(scene.chain_cubemaps[src.index]);
+        } else {
+          const auto& pair = scene.chain_textures[src.index];
+          if (!pair) panic("2D pair of a chain read as a texture");
+          out[k] = current_of(*pair);
+        }
         break;
     }
   }
@@ -49,8 +55,15 @@ vfx::PingPongTexture& layer_pair(Scene& scene, size_t chain, const vfx::Effect& 
 // the pixels are the same, as the composite copies each texel alone at the same size.
 bool draws_output_directly(const Scene& scene, size_t i, const FrameTarget& target) {
   if (i != scene.output_chain || scene.chains[i].used_as_texture || scene.quad_renderer.vflip()) return false;
-  const gl::Texture2D* texture = scene.chain_textures[i].texture_2d(0);
-  return texture != nullptr && texture->width() == target.width && texture->height() == target.height;
+  return scene.chain_sizes[i] == vfx::ChainSize{target.width, target.height};
+}
+
+// The chain's 2D pair, made the first time a frame needs it (the output chain's, once
+// it is composited) and kept from then on.
+Result<vfx::PingPongTexture*> texture_pair(Scene& scene, size_t i) {
+  auto& pair = scene.chain_textures[i];
+  if (!pair) pair = LUM_TRY_CTX(chain_texture_pair(scene.chain_sizes[i]), "creating the output texture");
+  return &*pair;
 }
 
 Status render_chain(Scene& scene, size_t i, const vfx::RenderInputs& inputs, const FrameTarget& target) {
@@ -83,17 +96,17 @@ Status render_chain(Scene& scene, size_t i, const vfx::RenderInputs& inputs, con
     pair.flip();
     return {};
   };
-  if (chain.used_as_texture) LUM_TRY(draw_output(scene.chain_textures[i], nullptr));
+  if (chain.used_as_texture) LUM_TRY(draw_output(*LUM_TRY(texture_pair(scene, i)), nullptr));
   if (chain.used_as_cubemap) LUM_TRY(draw_output(scene.chain_cubemaps[i], nullptr));
   if (i != scene.output_chain) return {};
   if (draws_output_directly(scene, i, target))
     return vfx::render_pass(last, last.output_pass, frame_values, inputs, sources,
                             vfx::TargetTexture::of(vfx::TargetSurface{target.framebuffer, target.width, target.height}),
                             scene.cubemap_faces, &scene.view);
-  LUM_TRY(draw_output(scene.chain_textures[i], &scene.view));
+  vfx::PingPongTexture& out = *LUM_TRY(texture_pair(scene, i));
+  LUM_TRY(draw_output(out, &scene.view));
   // Composite at once, before the chains after it draw.
   target.bind();
-  const vfx::PingPongTexture& out = scene.chain_textures[i];
   return with_context(scene.quad_renderer.draw(*out.texture_2d(out.current()), 1.0f), "compositing the output chain");
 }
 

@@ -6,6 +6,7 @@
 // what may be in flight (recording). On a renderer that runs on the CPU a recording reads
 // straight into the image instead: the CPU does the copy inside glReadPixels either way,
 // and a pixel buffer would only add a second one. Main thread only.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,15 @@ struct ReadbackBound {
   std::size_t bytes = std::size_t{256} << 20;
   // Through pixel buffers and fences; unset: unless the renderer runs on the CPU.
   std::optional<bool> pixel_buffers;
+
+  // What the budget leaves, with as many frames of `frame_bytes` in flight as it lets
+  // through, for buffers kept to be read into again: frames in flight and kept buffers
+  // together stay within `bytes`.
+  std::size_t spare_bytes(std::size_t frame_bytes) const {
+    const std::size_t fit = frame_bytes == 0 ? frames : bytes / frame_bytes;
+    const std::size_t in_flight = std::max<std::size_t>(1, std::min(frames, fit)) * frame_bytes;
+    return bytes > in_flight ? bytes - in_flight : 0;
+  }
 };
 
 // Gives the buffer an image is read into (a recycled one, or empty to allocate).

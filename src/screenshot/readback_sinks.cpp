@@ -35,7 +35,11 @@ RecordingReadback::RecordingReadback(video::FfmpegOutput recorder, ReadbackBound
       // Images are read into the buffers the recorder's writer is done with.
       queue_(bound, [this] { return recorder_ ? recorder_->spare_buffer() : video::FrameBuffer{}; }),
       width_(recorder_->width()),
-      height_(recorder_->height()) {}
+      height_(recorder_->height()) {
+  // Frames are read with four bytes a pixel; the buffers kept for them share the queue's
+  // budget, so a large recording keeps few of them.
+  recorder_->keep_spare_buffers(bound.spare_bytes(std::size_t{width_} * height_ * 4));
+}
 
 Status RecordingReadback::deliver(ReadbackImage image) {
   auto st = recorder_->write_frame(std::move(image.pixels), image.width, image.height, image.layout);

@@ -120,4 +120,56 @@ class BoundedChannel {
 
 using FrameChannel = BoundedChannel<FrameBuffer>;
 
+// Buffers a consumer is done with, kept for the producer to fill again, so that it does
+// not allocate (and fault in) a frame's memory every frame. Bounded by the bytes the
+// buffers hold, not by their number: a pool of ten is 10 MiB at one size and 1.3 GiB at
+// another. A buffer that does not fit is freed. Either side may use it from its thread.
+class SparePool {
+ public:
+  explicit SparePool(std::size_t max_bytes = 0) : max_bytes_(max_bytes) {}
+
+  // Keeps `buffer` when its memory fits within the bound; false when it is freed.
+  bool give(FrameBuffer buffer) {
+    std::lock_guard lock(mutex_);
+    if (buffer.capacity() == 0 || bytes_ + buffer.capacity() > max_bytes_) return false;
+    bytes_ += buffer.capacity();
+    buffers_.push_back(std::move(buffer));
+    return true;
+  }
+
+  // A kept buffer (its size as it was given), or an empty one when none is kept.
+  FrameBuffer take() {
+    std::lock_guard lock(mutex_);
+    if (buffers_.empty()) return {};
+    FrameBuffer b = std::move(buffers_.back());
+    buffers_.pop_back();
+    bytes_ -= b.capacity();
+    return b;
+  }
+
+  // A new bound; kept buffers beyond it are freed.
+  void set_max_bytes(std::size_t max_bytes) {
+    std::vector<FrameBuffer> freed;
+    std::lock_guard lock(mutex_);
+    max_bytes_ = max_bytes;
+    while (bytes_ > max_bytes_) {
+      bytes_ -= buffers_.back().capacity();
+      freed.push_back(std::move(buffers_.back()));
+      buffers_.pop_back();
+    }
+  }
+
+  // The memory of the kept buffers.
+  std::size_t bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::size_t max_bytes_;
+  std::size_t bytes_ = 0;
+  std::vector<FrameBuffer> buffers_;
+};
+
 }  // namespace lum::video

@@ -46,9 +46,9 @@ struct FfmpegOutput::Impl {
   std::filesystem::path log_path;
   std::string thread_name;
   BoundedChannel<QueuedFrame> channel{frame_queue_capacity};
-  // Buffers the writer is done with, for the owner to fill again: a recording then does
-  // not allocate (and fault in) a frame's memory every frame.
-  FrameChannel spare{frame_queue_capacity};
+  // Buffers the writer is done with, for the owner to fill again; none are kept until
+  // the owner asks for them (keep_spare_buffers).
+  SparePool spare;
   std::uint64_t frames_sent = 0;  // owner thread only
 
   std::mutex mutex;  // guards the writer's results
@@ -233,7 +233,7 @@ void run_ffmpeg_writer(FfmpegOutput::Impl& s, platform::Child child, Fd input) {
       bytes = rgb;
     }
     auto w = write_frame_bytes(input.get(), bytes, watch, s);
-    s.spare.try_send(std::move(frame->bytes));  // beyond the capacity it is freed
+    s.spare.give(std::move(frame->bytes));  // beyond the pool's bound it is freed
     if (!w) {
       error = std::move(w).error();
       break;
@@ -418,7 +418,9 @@ Status FfmpegOutput::write_frame(FrameBuffer&& frame, std::uint32_t width, std::
   return write_frame(std::move(frame), layout);
 }
 
-FrameBuffer FfmpegOutput::spare_buffer() { return impl_->spare.try_receive().value_or(FrameBuffer{}); }
+FrameBuffer FfmpegOutput::spare_buffer() { return impl_->spare.take(); }
+
+void FfmpegOutput::keep_spare_buffers(std::size_t max_bytes) { impl_->spare.set_max_bytes(max_bytes); }
 
 Status FfmpegOutput::write_frame(std::span<const std::uint8_t> frame) {
   return write_frame(FrameBuffer(frame.begin(), frame.end()));

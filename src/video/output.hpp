@@ -94,6 +94,9 @@ class FfmpegOutput {
   // A buffer the writer has finished with, to fill with the next frame (empty when none
   // is free yet).
   FrameBuffer spare_buffer();
+  // How much memory of finished buffers the writer keeps for spare_buffer (none until
+  // this is called: an owner that never asks would only hold on to them).
+  void keep_spare_buffers(std::size_t max_bytes);
 
   // Closes the queue, waits until the writer has written every frame and ffmpeg has
   // completed the file (a stuck ffmpeg is ended). An ffmpeg that failed gives an error

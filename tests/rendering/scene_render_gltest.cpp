@@ -96,6 +96,33 @@ TEST_F(SceneTest, OutputDrawnStraightIntoTheTargetIsTheComposite) {
   }
 }
 
+// The output chain's float pair exists only once a frame composites it: a window at the
+// output size is drawn straight into, a resized one switches to the composite (and the
+// pair stays for the frames after), and every frame shows the same picture either way.
+TEST_F(SceneTest, OutputTexturesAreMadeWhenTheRunFirstComposites) {
+  const std::string gradient = shader("gradient", R"(void mainImage(out vec4 c, in vec2 f) {
+    c = vec4(f.x / iResolution.x, f.y / iResolution.y, 0.5, 1.0);
+  })");
+  auto scene = LUM_ASSERT_OK(build(R"((chains: [
+      (id: "out", layers: [(fx: ")" + gradient + R"(")]),
+      (id: "unread", layers: [(fx: ")" + solid() + R"(")])], output: (id: "out")))",
+                                   8, 6));
+  const size_t out = scene.output_chain, unread = 1 - out;
+  const test::RgbaImage direct = frame(scene, 8, 6);
+  EXPECT_FALSE(scene.chain_textures[out].has_value());
+  EXPECT_FALSE(scene.chain_textures[unread].has_value());  // no chain reads it, nothing draws into it
+
+  const test::RgbaImage doubled = frame(scene, 16, 12);  // the window resized: the composite stretches it
+  ASSERT_TRUE(scene.chain_textures[out].has_value());
+  EXPECT_EQ(scene.chain_textures[out]->texture_2d(0)->width(), 8u);
+  EXPECT_TRUE(near_rgba(doubled.at(0, 0), direct.at(0, 0), 0.04f));
+  EXPECT_TRUE(near_rgba(doubled.at(15, 11), direct.at(7, 5), 0.04f));
+
+  // Back at the output size: drawn straight again, the same pixels as the first frame.
+  EXPECT_EQ(frame(scene, 8, 6).data, direct.data);
+  EXPECT_FALSE(scene.chain_textures[unread].has_value());
+}
+
 TEST_F(SceneTest, ImageInputIsUprightAndTheCompositeFillsAnyWindowSize) {
   // Top half red, bottom half blue.
   test::write_png_rows(dir_ / "pic.png", 4, {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}});
