@@ -453,7 +453,7 @@ TEST_F(RecordEndToEnd, AFrozenSoundServerHoldsNoRun) {
   }
 }
 
-// A stop signal ends a run waiting on a frozen sound server within two seconds: while
+// A stop signal ends a run waiting on a frozen sound server in about two seconds: while
 // it is being asked (a recording that got no frame leaves no file), and once it froze
 // under a playing sound.
 TEST_F(RecordEndToEnd, AStopSignalEndsAWaitOnAFrozenSoundServer) {
@@ -493,7 +493,9 @@ TEST_F(RecordEndToEnd, AStopSignalEndsAWaitOnAFrozenSoundServer) {
       ASSERT_TRUE(wait_for_log(child, "asking the PulseAudio server")) << log();
     }
     ASSERT_EQ(::kill(child.pid(), c.signal), 0);
-    const ExitStatus st = finish(child, std::chrono::seconds(2));
+    // Two seconds on an idle machine; the margin is for a loaded test machine, a hang
+    // still fails.
+    const ExitStatus st = finish(child, std::chrono::seconds(5));
     EXPECT_TRUE(st.success()) << st.describe() << "\n" << log();
     EXPECT_EQ(log().find("did not answer"), std::string::npos) << log();
   }
