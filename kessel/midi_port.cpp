@@ -208,8 +208,8 @@ struct JackIn {
     port.store(p, std::memory_order_release);
     const int connected = jack_connect(client, source.c_str(), jack_port_name(p));
     if (connected != 0 && connected != EEXIST) {
+      // JACK's process thread may still hold the port: closing the client frees it.
       port.store(nullptr, std::memory_order_release);
-      jack_port_unregister(client, p);
       return fail("invalid port");  // gone since the listing
     }
     return {};

@@ -80,7 +80,8 @@ Result<std::filesystem::path> finalize_video(const FinalizeRequest& args,
   // it worked on, the command line and exit status below that.
   const bool output_existed = std::filesystem::exists(plan.output, ec);
   if (auto ran = run_command(true, plan.argv); !ran) {
-    // A half-written output plays nowhere; one that was there before ffmpeg ran is left.
+    // A half-written output plays nowhere. A file that was at the name before (replaced on
+    // request) is not removed: ffmpeg may have failed before it touched it.
     if (!output_existed) std::filesystem::remove(plan.output, ec);
     return std::unexpected(std::move(ran).error().context(
         fmt::format("finalizing {} with {} into {} failed", args.in_path_video.string(), audio->string(),

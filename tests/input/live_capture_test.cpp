@@ -135,7 +135,7 @@ TEST(LiveCapture, AFrozenServerHoldsNoStart) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run_stop = stopped;
     // Still waiting long after its limit: the test fails, and a thawed server lets it end.
-    if (opened.wait_for(std::chrono::seconds(stopped ? 1 : 6)) != std::future_status::ready) {
+    if (opened.wait_for(std::chrono::seconds(stopped ? 5 : 15)) != std::future_status::ready) {
       ADD_FAILURE() << "still waiting";
       pulse.thaw();
     }

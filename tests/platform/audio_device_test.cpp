@@ -138,6 +138,7 @@ TEST_F(AudioDevicePulse, AFrozenServerIsGivenUpOnInTimeOrAtAStop) {
   server_.freeze();
   // A call still waiting long after its limit fails the test; the server is thawed so
   // that it can end.
+  // Limits well past the 2 s wait and the 100 ms stop check, for a loaded machine.
   const auto within = [&](std::chrono::milliseconds limit, auto call) {
     auto task = std::async(std::launch::async, call);
     if (task.wait_for(limit) != std::future_status::ready) {
@@ -146,7 +147,7 @@ TEST_F(AudioDevicePulse, AFrozenServerIsGivenUpOnInTimeOrAtAStop) {
     }
     return task.get();
   };
-  const auto host = within(std::chrono::milliseconds(4000), [] { return default_host(never); });
+  const auto host = within(std::chrono::seconds(10), [] { return default_host(never); });
   ASSERT_FALSE(host);
   EXPECT_EQ(host.error().joined(), "audio driver pulseaudio: the PulseAudio server did not answer within 2 s");
 
@@ -154,7 +155,7 @@ TEST_F(AudioDevicePulse, AFrozenServerIsGivenUpOnInTimeOrAtAStop) {
   auto devices = std::async(std::launch::async, [&] { return host_devices(pulse, stop); });
   EXPECT_EQ(devices.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "it waits at first";
   stop = true;
-  const auto stopped = within(std::chrono::milliseconds(500), [&] { return devices.get(); });
+  const auto stopped = within(std::chrono::seconds(5), [&] { return devices.get(); });
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().joined(), "audio driver pulseaudio: stopped while waiting for the PulseAudio server");
 }

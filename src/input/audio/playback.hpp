@@ -30,7 +30,7 @@ class AudioPlayback {
   // Closes the channel and waits for the thread, at most close_limit: the sound stops,
   // also mid-file.
   ~AudioPlayback();
-  static constexpr std::chrono::milliseconds close_limit{500};
+  static constexpr std::chrono::milliseconds close_limit{1000};
   AudioPlayback(const AudioPlayback&) = delete;
   AudioPlayback& operator=(const AudioPlayback&) = delete;
 
