@@ -187,13 +187,8 @@ TEST_F(Finalize, FfmpegFailureIsReturned) {
 TEST_F(Finalize, FailedMuxingRemovesOnlyTheOutputItMade) {
   test::make_wav("song.wav", 1.0);
   test::write_file("rec.mp4", "video");
-  const auto bin = dir() / "bin";
-  std::filesystem::create_directory(bin);
   // The stand-in writes half a file at its last argument, the output, then fails.
-  test::write_file(bin / "ffmpeg", "#!/bin/sh\nfor last; do :; done\nprintf half > \"$last\"\nexit 1\n");
-  std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
-  const std::string old_path = std::getenv("PATH");
-  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  const test::StandInFfmpeg ffmpeg(dir() / "bin", "for last; do :; done\nprintf half > \"$last\"\nexit 1\n");
   for (const bool existed : {false, true}) {
     if (existed) test::write_file("rec_final.mp4", "before");
     auto r = finalize_video(fin("rec.mp4", [](auto& a) { a.overwrite = true; }), std::filesystem::path("song.wav"),
@@ -202,7 +197,6 @@ TEST_F(Finalize, FailedMuxingRemovesOnlyTheOutputItMade) {
     EXPECT_EQ(std::filesystem::exists("rec_final.mp4"), existed) << existed;
     EXPECT_TRUE(std::filesystem::exists("rec.mp4"));
   }
-  setenv("PATH", old_path.c_str(), 1);
 }
 
 TEST_F(Finalize, InjectionAfterMuxing) {

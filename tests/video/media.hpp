@@ -42,6 +42,24 @@ class InTempDir : public ::testing::Test {
   std::filesystem::path old_;
 };
 
+// A shell script found as "ffmpeg" before the real one while this lives; PATH is put
+// back however the test ends.
+class StandInFfmpeg {
+ public:
+  StandInFfmpeg(const std::filesystem::path& bin, const std::string& script) : old_path_(std::getenv("PATH")) {
+    std::filesystem::create_directories(bin);
+    write_file(bin / "ffmpeg", "#!/bin/sh\n" + script);
+    std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+    setenv("PATH", (bin.string() + ":" + old_path_).c_str(), 1);
+  }
+  StandInFfmpeg(const StandInFfmpeg&) = delete;
+  StandInFfmpeg& operator=(const StandInFfmpeg&) = delete;
+  ~StandInFfmpeg() { setenv("PATH", old_path_.c_str(), 1); }
+
+ private:
+  std::string old_path_;
+};
+
 // A sine tone of the given length as a WAV file.
 inline void make_wav(const std::filesystem::path& p, double seconds, int rate = 44100) {
   run_ok({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",

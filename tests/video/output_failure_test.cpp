@@ -132,12 +132,7 @@ TEST_F(RecorderFailure, FfmpegKilledMidRunFailsWriteFrameSayingHowItEnded) {
 // An ffmpeg that neither takes frames nor works nor ends (here a stand-in that sleeps)
 // is ended, whichever wait it holds up: a frame, finish, or a release.
 TEST_F(RecorderFailure, StuckFfmpegIsEndedInsteadOfWaitedOnForGood) {
-  const auto bin = dir() / "bin";
-  std::filesystem::create_directory(bin);
-  test::write_file(bin / "ffmpeg", "#!/bin/sh\nexec sleep 600\n");
-  std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
-  const std::string old_path = std::getenv("PATH");
-  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  const test::StandInFfmpeg ffmpeg(dir() / "bin", "exec sleep 600\n");
 
   enum class End { Finish, Release, ReleaseOnStop };
   struct Case {
@@ -193,7 +188,6 @@ TEST_F(RecorderFailure, StuckFfmpegIsEndedInsteadOfWaitedOnForGood) {
     EXPECT_TRUE(children_named("sleep").empty());
     EXPECT_EQ(std::filesystem::exists("rec.mp4"), false) << "the stand-in wrote nothing";
   }
-  setenv("PATH", old_path.c_str(), 1);
 }
 
 // A disk that fills up: ffmpeg could write neither the file nor its log, so the failure
