@@ -87,17 +87,16 @@ Status start_run(cli::Args args) {
   if (audio_file) opened = LUM_TRY(open_audio_file(*audio_file, args.time));
   LUM_TRY(run_frames(args, setup.fps, opened ? std::optional(opened->len_sec) : std::nullopt));
 
-  platform::StopFlag stop = platform::make_stop_flag();
   // Released on a failure below before any frame, it ends its ffmpeg and leaves no file.
   std::optional<video::FfmpegOutput> recorder;
   if (rec != nullptr) {
     recorder = LUM_TRY(video::FfmpegOutput::create(width, height, setup.fps, rec->crf, rec->h265,
                                                    rec->out.value_or("rec.mp4"), rec->overwrite, rec->lossless,
                                                    audio_file, args.time));
-    recorder->stop_on(stop);
   }
 
   corrow::raise_process_priority();
+  platform::StopFlag stop = platform::make_stop_flag();
   auto ctrl_c = LUM_TRY(platform::install_ctrl_c_handler(stop));
   auto display = LUM_TRY(platform::Display::create(width, height));
 

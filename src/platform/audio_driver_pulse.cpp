@@ -115,6 +115,12 @@ void on_server_info(pa_context*, const pa_server_info* info, void* user) {
   if (info->default_source_name != nullptr) d->source = info->default_source_name;
 }
 
+// Connects and asks the server for its default sink and source.
+Wait ask_defaults(Client& client, Defaults& defaults) {
+  if (const Wait w = client.connect(); w != Wait::done) return w;
+  return client.finish(pa_context_get_server_info(client.context(), &on_server_info, &defaults));
+}
+
 void on_sink_info(pa_context*, const pa_sink_info* info, int eol, void* user) {
   if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr)
     *static_cast<std::string*>(user) = info->monitor_source_name;
@@ -130,21 +136,15 @@ void on_source_info(pa_context*, const pa_source_info* info, int eol, void* user
 
 PulseServer pulse_server(const std::atomic<bool>& stop) {
   Client client(stop);
-  if (const Wait w = client.connect(); w != Wait::done) return verdict(w);
   Defaults defaults;
-  if (const Wait w = client.finish(pa_context_get_server_info(client.context(), &on_server_info, &defaults));
-      w != Wait::done)
-    return verdict(w);
+  if (const Wait w = ask_defaults(client, defaults); w != Wait::done) return verdict(w);
   return defaults.named_both ? PulseServer::ready : PulseServer::lacks_defaults;
 }
 
 Result<std::optional<PulseDefaultMonitor>> pulse_default_monitor(const std::atomic<bool>& stop) {
   Client client(stop);
-  if (const Wait w = client.connect(); w != Wait::done) return std::unexpected(wait_error(w));
   Defaults defaults;
-  if (const Wait w = client.finish(pa_context_get_server_info(client.context(), &on_server_info, &defaults));
-      w != Wait::done)
-    return std::unexpected(wait_error(w));
+  if (const Wait w = ask_defaults(client, defaults); w != Wait::done) return std::unexpected(wait_error(w));
   if (defaults.sink.empty()) return std::optional<PulseDefaultMonitor>();
 
   PulseDefaultMonitor out;

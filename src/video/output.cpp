@@ -139,7 +139,6 @@ class StallWatch {
     tripped_ = std::chrono::steady_clock::now() - since_ >= limit_;
     return tripped_;
   }
-  bool tripped() const { return tripped_; }
 
   Error error() const {
     return Error(fmt::format("ffmpeg showed no sign of work for {} s and was ended",
